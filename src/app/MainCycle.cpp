@@ -1,0 +1,6 @@
+#include "app/Main.h"
+
+void cMain::OnTimer(wxTimerEvent& event)
+{
+    event.Skip();
+}

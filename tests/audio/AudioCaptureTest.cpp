@@ -1,0 +1,77 @@
+// Capture through a real sound server: the default capture device is the monitor of the
+// test's null sink, and paplay plays into that sink.
+#include "audio/AudioRecorder.h"
+#include "support/Audio.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+using zelomar::test::PlayWav;
+using zelomar::test::StruckBar;
+using zelomar::test::TempPath;
+using zelomar::test::WriteWav;
+
+bool WaitReady(cAudioRecorder& recorder, std::chrono::seconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        {
+            std::lock_guard<std::mutex> guard(recorder.m_lock);
+            if (recorder.m_captureReady)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+TEST(AudioCapture, PlayedStrikeArrivesWholeAndAlignedAtTheTrigger)
+{
+    const int rate = 48000;
+    std::vector<int16_t> played = StruckBar({523.0, 2092.0, 5230.0}, 0.9, rate, rate / 2, rate);
+    // The full negative end of the scale must come through unchanged too.
+    played[rate / 2 + 4000] = -32768;
+    const std::string path = TempPath("strike.wav");
+    WriteWav(path, played, rate);
+
+    cAudioRecorder recorder;
+    recorder.m_captureLength = 8192;
+    recorder.m_threshold = 0.5f;
+    ASSERT_TRUE(recorder.start(rate)) << "no capture device: is the test's sound server running?";
+    EXPECT_EQ(recorder.getSampleRate(), static_cast<unsigned>(rate));
+    // Let the ring fill with the silence before the strike.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(PlayWav(path));
+    ASSERT_TRUE(WaitReady(recorder, std::chrono::seconds(10)));
+    recorder.stop();
+    std::remove(path.c_str());
+
+    std::vector<double> capture;
+    {
+        std::lock_guard<std::mutex> guard(recorder.m_lock);
+        capture = recorder.m_captureBuffer;
+    }
+    ASSERT_EQ(capture.size(), 8192u);
+
+    std::size_t trigger = 0;
+    while (std::abs(played[trigger] / 32768.0) < 0.5)
+        ++trigger;
+    const std::size_t preTrigger = 819;  // 8192 * 0.1, with silence enough before the strike
+    ASSERT_GE(trigger, preTrigger);
+    for (std::size_t i = 0; i < capture.size(); ++i)
+        ASSERT_EQ(capture[i], played[trigger - (preTrigger - 1) + i] / 32768.0) << i;
+}
+
+TEST(AudioCapture, DefaultDeviceIsListed)
+{
+    const std::vector<std::string> devices = sf::SoundRecorder::getAvailableDevices();
+    ASSERT_FALSE(devices.empty());
+    EXPECT_EQ(devices.front(), sf::SoundRecorder::getDefaultDevice());
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+#include "audio/AudioRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+using Block = std::vector<sf::Int16>;
+
+constexpr sf::Int16 kLoud = 20000;  // 0.61, above the 0.5 trigger level
+
+// Samples first, first + 1, ... : quiet, and each one recognisable in a capture.
+Block Ramp(int first, int count)
+{
+    Block block;
+    for (int i = 0; i < count; ++i)
+        block.push_back(static_cast<sf::Int16>(first + i));
+    return block;
+}
+
+Block Join(std::initializer_list<Block> parts)
+{
+    Block all;
+    for (const Block& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::vector<double> Converted(const Block& block)
+{
+    std::vector<double> x;
+    for (sf::Int16 s : block)
+        x.push_back(s / 32768.0);
+    return x;
+}
+
+// What the measurement cycle does with a completed capture.
+std::vector<double> Take(cAudioRecorder& recorder)
+{
+    std::lock_guard<std::mutex> guard(recorder.m_lock);
+    std::vector<double> capture;
+    if (recorder.m_captureReady) {
+        capture = recorder.m_captureBuffer;
+        recorder.m_captureBuffer.clear();
+        recorder.m_captureReady = false;
+    }
+    return capture;
+}
+
+struct Step
+{
+    enum Kind { Feed, TakeCapture, Restart, SetLength } kind;
+    Block block = {};
+    int32_t length = 0;
+};
+
+struct Case
+{
+    const char* name;
+    int32_t captureLength;
+    float threshold;
+    std::vector<Step> steps;
+    cAudioRecorder::State state;
+    bool ready;
+    Block buffer;  // as 16-bit samples
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+Step Feed(Block block) { return {Step::Feed, std::move(block)}; }
+Step TakeIt() { return {Step::TakeCapture}; }
+Step Restart() { return {Step::Restart}; }
+Step Length(int32_t length) { return {Step::SetLength, {}, length}; }
+
+class RecorderStateMachine : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RecorderStateMachine, Blocks)
+{
+    const Case& c = GetParam();
+    cAudioRecorder recorder;
+    recorder.m_captureLength = c.captureLength;
+    recorder.m_threshold = c.threshold;
+    for (const Step& step : c.steps) {
+        switch (step.kind) {
+        case Step::Feed:
+            EXPECT_TRUE(recorder.onProcessSamples(step.block.data(), step.block.size()));
+            break;
+        case Step::TakeCapture:
+            Take(recorder);
+            break;
+        case Step::Restart:
+            // What start does before its capture thread runs.
+            EXPECT_TRUE(recorder.onStart());
+            break;
+        case Step::SetLength:
+            recorder.m_captureLength = step.length;
+            break;
+        }
+    }
+    EXPECT_EQ(recorder.m_state, c.state);
+    EXPECT_EQ(recorder.m_captureReady, c.ready);
+    EXPECT_EQ(recorder.m_captureBuffer, Converted(c.buffer));
+    EXPECT_LE(recorder.m_preTrigger.size(),
+              static_cast<std::size_t>(static_cast<float>(recorder.m_captureLength) * 0.1f));
+}
+
+const Case kCases[] = {
+    {"trigger mid-block: the last P = 204 samples end with the trigger, then what follows",
+     2048, 0.5f,
+     {Feed(Ramp(1, 500)), Feed(Join({Ramp(501, 100), {kLoud}, Ramp(601, 2000)}))},
+     cAudioRecorder::Waiting, true,
+     Join({Ramp(398, 203), {kLoud}, Ramp(601, 1844)})},
+    {"a sample equal to the threshold triggers; after start the ring is short",
+     2048, 0.5f, {Feed({1, 2, 16384, 3})},
+     cAudioRecorder::Capturing, false, {1, 2, 16384, 3}},
+    {"just below the threshold does not", 2048, 0.5f, {Feed({1, 16383, -16383})},
+     cAudioRecorder::Waiting, false, {}},
+    {"with a full ring of 6553 the trigger stands at index 6552",
+     65536, 0.5f, {Feed(Ramp(1, 10000)), Feed({kLoud})},
+     cAudioRecorder::Capturing, false, Join({Ramp(10000 - 6551, 6552), {kLoud}})},
+    {"P = 0: the triggering sample starts the capture once", 8, 0.5f,
+     {Feed({1, kLoud, 2, 3, 4, 5, 6, 7, 8, 9})},
+     cAudioRecorder::Waiting, true, {kLoud, 2, 3, 4, 5, 6, 7, 8}},
+    {"threshold 0: every sample triggers, captures follow each other", 8, 0.0f,
+     {Feed(Ramp(1, 9)), TakeIt(), Feed(Ramp(20, 3))},
+     cAudioRecorder::Capturing, false, {20, 21, 22}},
+    {"above 1.0 nothing triggers", 2048, 1.01f, {Feed({-32768, 32767, 0})},
+     cAudioRecorder::Waiting, false, {}},
+    {"at 1.0 only -32768 triggers", 8, 1.0f, {Feed({32767, 1, -32768, 2})},
+     cAudioRecorder::Capturing, false, {-32768, 2}},
+    {"full exactly at a block's end: the next block completes it and is dropped", 2048, 0.5f,
+     {Feed(Join({{kLoud}, Ramp(1, 2047)})), Feed(Ramp(3000, 10))},
+     cAudioRecorder::Waiting, true, Join({{kLoud}, Ramp(1, 2047)})},
+    {"full, not yet completed", 2048, 0.5f, {Feed(Join({{kLoud}, Ramp(1, 2047)}))},
+     cAudioRecorder::Capturing, false, Join({{kLoud}, Ramp(1, 2047)})},
+    {"a second strike before the hand-over grows the capture by the ring", 2048, 0.5f,
+     {Feed(Join({{kLoud}, Ramp(1, 2048)})), Feed({5, 6, kLoud, 7, 8})},
+     cAudioRecorder::Capturing, true, Join({{kLoud}, Ramp(1, 2047), {5, 6, kLoud}})},
+    {"after that hand-over the next capture starts without pre-trigger or trigger", 2048, 0.5f,
+     {Feed(Join({{kLoud}, Ramp(1, 2048)})), Feed({5, 6, kLoud, 7, 8}), Feed({9}), TakeIt(),
+      Feed({10, 11, 12})},
+     cAudioRecorder::Capturing, false, {10, 11, 12}},
+    {"a restart with a completed capture pending hands nothing over", 2048, 0.5f,
+     {Feed(Join({{kLoud}, Ramp(1, 2048)})), Restart()},
+     cAudioRecorder::Waiting, false, {}},
+    {"a restart during a capture continues it into the emptied buffer", 2048, 0.5f,
+     {Feed(Join({{kLoud}, Ramp(1, 10)})), Restart(), Feed({40, 41})},
+     cAudioRecorder::Capturing, false, {40, 41}},
+    {"a shorter capture length trims the ring to the new P", 65536, 0.5f,
+     {Feed(Ramp(1, 7000)), Length(2048), Feed({kLoud})},
+     cAudioRecorder::Capturing, false, Join({Ramp(7000 - 202, 203), {kLoud}})},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderStateMachine, ::testing::ValuesIn(kCases),
+                         [](const auto& p) { return "case" + std::to_string(p.index); });
+
+TEST(Recorder, ConstructedWaiting)
+{
+    cAudioRecorder recorder;
+    EXPECT_EQ(recorder.m_threshold.load(), 0.0f);
+    EXPECT_EQ(recorder.m_captureLength, 65536);
+    EXPECT_EQ(recorder.m_state, cAudioRecorder::Waiting);
+    EXPECT_FALSE(recorder.m_captureReady);
+    EXPECT_EQ(recorder.m_preTriggerFraction, 0.1f);
+    EXPECT_TRUE(recorder.m_captureBuffer.empty());
+    EXPECT_TRUE(recorder.m_preTrigger.empty());
+}
+
+TEST(Recorder, CapturesTakenWhileBlocksArriveAreWhole)
+{
+    // One thread feeds a counting signal in blocks as the capture thread does; this one
+    // takes captures as the measurement cycle does. Every capture must be a run of
+    // consecutive counts: nothing torn, repeated or mixed in from elsewhere.
+    cAudioRecorder recorder;
+    recorder.m_captureLength = 2048;
+    recorder.m_threshold = 0.0f;
+    std::atomic<bool> done{false};
+    std::thread feeder([&] {
+        uint32_t counter = 0;
+        Block block(480);
+        while (!done) {
+            for (sf::Int16& s : block)
+                s = static_cast<sf::Int16>(static_cast<int>(counter++ & 0xFFFF) - 32768);
+            recorder.onProcessSamples(block.data(), block.size());
+            std::this_thread::yield();
+        }
+    });
+
+    int captures = 0;
+    double last = -2.0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (captures < 200 && std::chrono::steady_clock::now() < deadline) {
+        const std::vector<double> capture = Take(recorder);
+        if (capture.empty())
+            continue;
+        ASSERT_GE(capture.size(), 2048u);
+        for (std::size_t i = 1; i < 2048; ++i) {
+            const double step = capture[i] - capture[i - 1];
+            // The count wraps from 32767 to -32768 once every 65536 samples.
+            ASSERT_TRUE(step == 1.0 / 32768.0 || step == -65535.0 / 32768.0)
+                << "capture " << captures << " sample " << i;
+        }
+        EXPECT_NE(capture[0], last);
+        last = capture[0];
+        ++captures;
+    }
+    done = true;
+    feeder.join();
+    EXPECT_EQ(captures, 200);
+}
+
+} // namespace

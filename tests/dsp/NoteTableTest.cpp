@@ -1,0 +1,65 @@
+#include "dsp/NoteTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+std::string Format(double cents)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.2f", cents);
+    return text;
+}
+
+TEST(NoteTable, BuiltByRepeatedMultiplication)
+{
+    const cNoteTable table(442.0);
+    EXPECT_EQ(table.m_referencePitch, 442.0);
+    EXPECT_EQ(table.m_notes[48].frequency, 441.99999999999886);
+    EXPECT_EQ(table.m_notes[87].frequency, 4205.036358649617);
+    EXPECT_NEAR(table.m_notes[0].frequency, 27.625, 1e-12);
+
+    struct Expected { std::size_t index; const char* name; int32_t octave; int32_t key; int32_t accidental; };
+    const Expected expected[] = {
+        {0, "A0", 0, 21, 0},  {1, "B0", 0, 22, 1},   {2, "H0", 0, 23, 0},   {3, "C1", 1, 24, 0},
+        {4, "DES1", 1, 25, 1}, {6, "ES1", 1, 27, 1}, {9, "GES1", 1, 30, 1}, {11, "AS1", 1, 32, 1},
+        {48, "A4", 4, 69, 0}, {87, "C8", 8, 108, 0},
+    };
+    for (const Expected& e : expected) {
+        const cNote& note = table.m_notes[e.index];
+        EXPECT_EQ(note.name, e.name);
+        EXPECT_EQ(note.octave, e.octave) << e.name;
+        EXPECT_EQ(note.keyNumber, e.key) << e.name;
+        EXPECT_EQ(note.isAccidental, e.accidental) << e.name;
+    }
+}
+
+TEST(NoteTable, NearestNoteAndCents)
+{
+    const cNoteTable table(442.0);
+    const double meanA4B4 = (table.m_notes[48].frequency + table.m_notes[49].frequency) / 2.0;
+    EXPECT_EQ(meanA4B4, 455.1413438534031);
+
+    struct Case { double frequency; const char* name; const char* cents; };
+    const Case cases[] = {
+        {442.0, "A4", "+0.00"},
+        {440.0, "A4", "-7.85"},
+        {455.0, "A4", "+50.18"},   // the border lies at the arithmetic mean, not halfway in cents
+        {455.2, "B4", "-49.05"},
+        {meanA4B4, "A4", "+50.72"},  // exactly on the border: the lower note
+        {20.0, "A0", "-559.17"},     // below the table
+        {5000.0, "C8", "+299.77"},   // above it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frequency);
+        const cNote note = table.NearestNote(c.frequency);
+        EXPECT_EQ(note.name, c.name);
+        EXPECT_EQ(Format(table.Cents(c.frequency, note)), c.cents);
+    }
+    // Nothing is within the starting distance: the first note.
+    EXPECT_EQ(table.NearestNote(1e9).name, "A0");
+}
+
+} // namespace

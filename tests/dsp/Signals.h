@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Inputs for the bit-for-bit comparisons: what a microphone gives (noise, a struck bar)
+// and the textbook cases (a constant, a cosine at a bin centre).
+namespace signals {
+
+enum class Kind { Noise, Constant, BinCosine, StruckBar };
+
+inline std::string Name(Kind kind)
+{
+    switch (kind) {
+    case Kind::Noise: return "noise";
+    case Kind::Constant: return "constant";
+    case Kind::BinCosine: return "cosine at a bin centre";
+    case Kind::StruckBar: return "struck bar";
+    }
+    return "?";
+}
+
+// Captured samples lie on the grid s / 32768.
+inline double Quantise(double x)
+{
+    return std::round(std::fmax(-1.0, std::fmin(32767.0 / 32768.0, x)) * 32768.0) / 32768.0;
+}
+
+inline std::vector<double> Make(Kind kind, std::size_t n, uint32_t seed = 1)
+{
+    std::vector<double> x(n);
+    uint32_t state = seed;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / 48000.0;
+        switch (kind) {
+        case Kind::Noise:
+            state = state * 1664525u + 1013904223u;
+            x[i] = Quantise((static_cast<double>(state >> 8) / 8388608.0) - 1.0);
+            break;
+        case Kind::Constant:
+            x[i] = 1.0;
+            break;
+        case Kind::BinCosine:
+            x[i] = 0.5 * std::cos(2.0 * M_PI * 100.0 * static_cast<double>(i) / static_cast<double>(n));
+            break;
+        case Kind::StruckBar: {
+            // A bar tuned to 440 Hz with the partials of a marimba bar (1 : 4 : 10).
+            double v = 0.0;
+            const double partials[] = {440.0, 1760.0, 4400.0};
+            for (int p = 0; p < 3; ++p)
+                v += std::exp(-t * (2.0 + 3.0 * p)) * std::sin(2.0 * M_PI * partials[p] * t) / (p + 1);
+            x[i] = Quantise(0.6 * v);
+            break;
+        }
+        }
+    }
+    return x;
+}
+
+} // namespace signals

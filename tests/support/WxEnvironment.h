@@ -1,0 +1,21 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+class wxApp;
+
+namespace zelomar::test {
+
+// Starts the toolkit on $DISPLAY for a whole test binary; call from main() before
+// RUN_ALL_TESTS. The application object is the caller's (a plain wxApp when null).
+void StartToolkit(int argc, char** argv, wxApp* app = nullptr);
+
+// Runs the event loop until done() holds or the timeout passes; returns done().
+bool PumpUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Runs the event loop for a while, so timers fire and windows settle.
+void Pump(std::chrono::milliseconds duration);
+
+} // namespace zelomar::test
