@@ -1,0 +1,60 @@
+#pragma once
+
+#include "plot/PlotSeries.h"
+
+#include <wx/panel.h>
+
+#include <vector>
+
+// A chart: a plot area inside fixed margins with grid, ticks and labels, linear or
+// logarithmic axes, and any number of series drawn against one common range, the union
+// of the series' bounds.
+class cPlot : public wxPanel
+{
+public:
+    explicit cPlot(wxWindow* parent);
+    ~cPlot() override;
+
+    void AddSeries(const cPlotSeries& series);
+    void ReplaceSeries(int index, const cPlotSeries& series);
+    void SetLogX();
+    void SetLogY();
+    void UpdateRange();
+    void BuildXLabels();
+    void BuildYLabels();
+    // Recomputes range and labels and draws at once.
+    void Update() override;
+    void OnPaint(wxPaintEvent& event);
+    void Render(wxDC& dc);
+    void DrawXGrid(wxDC& dc);
+    void DrawYGrid(wxDC& dc);
+    void DrawXAxis(wxDC& dc);
+    void DrawYAxis(wxDC& dc);
+
+    int m_xTickCount = 11;
+    int m_yTickCount = 11;
+    int m_marginRight = 20;
+    int m_marginLeft = 50;
+    int m_marginTop = 10;
+    int m_marginBottom = 30;
+    double m_xMin = 0.0;
+    double m_xMax = 1.0;
+    double m_yMin = 0.0;
+    double m_yMax = 1.0;
+    bool m_logX = false;
+    bool m_logY = false;
+    bool m_showXAxis = true;
+    bool m_showYAxis = true;
+    bool m_xMinorTicks = true;
+    bool m_yMinorTicks = true;
+    bool m_xGrid = true;
+    bool m_yGrid = true;
+    wxColour m_backgroundColour{0, 0, 0};
+    wxColour m_axisColour{255, 255, 255};
+    wxColour m_gridColour{150, 150, 150, 255};
+    std::vector<wxString> m_xLabels;
+    std::vector<wxString> m_yLabels;
+    std::vector<cPlotSeries> m_series;
+
+    wxDECLARE_EVENT_TABLE();
+};
