@@ -3,6 +3,7 @@
 #include "audio/AudioRecorder.h"
 #include "dsp/FFT.h"
 #include "dsp/NoteTable.h"
+#include "plot/PlotSeries.h"
 
 #include <wx/settings.h>
 
@@ -30,6 +31,9 @@ cMain::cMain()
     m_recorder->m_captureLength = static_cast<int32_t>(m_fftSize);
     m_recorder->m_threshold = 0.5f;
 
+    BuildLayout();
+    SetUpPlots();
+
     // The recorder starts only once the whole window exists, and the timer last, so the
     // first tick finds every member in place.
     m_recorder->start(m_sampleRate);
@@ -41,8 +45,18 @@ cMain::cMain()
 cMain::~cMain()
 {
     m_timer->Stop();
+
+    for (int id : {1004, 1101, 1120, 1121, 1122, 1201, 1202, 1203, static_cast<int>(wxID_ABOUT)})
+        Disconnect(id, wxEVT_MENU);
+    for (int id = 1110; id <= 1119; ++id)
+        Disconnect(id, wxEVT_MENU);
+
     delete m_timer;
-    delete m_recorder; // stops its capture thread first
+    delete m_recorder;  // stops its capture thread first
     delete m_fft;
     delete m_noteTable;
+    delete m_liveAudioSeries;
+    delete m_levelSeries;
+    delete m_fftSeries;
+    delete m_fftSecondSeries;
 }

@@ -1,16 +1,28 @@
 #pragma once
 
+#include <wx/dataview.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 class cAudioRecorder;
 class cFFT;
 class cNoteTable;
+class cPlot;
+class cPlotSeries;
 
-// The main window: owns the capture settings, the recorder, the spectrum engine, the note
-// table and the timer whose ticks run the measurement cycle.
+// The main window. It holds the capture settings, owns the recorder, the spectrum engine,
+// the note table, the plot series and the timer whose ticks run the measurement cycle.
+// Construction and destruction are in Main.cpp, the layout in MainLayout.cpp, the command
+// handlers in MainCommands.cpp and the measurement cycle in MainCycle.cpp.
 class cMain : public wxFrame
 {
 public:
@@ -19,15 +31,66 @@ public:
     cMain();
     ~cMain() override;
 
+    // Layout (MainLayout.cpp).
+    void BuildLayout();
+    void SetUpPlots();
+    void UpdateViews();
+    void UpdateLevelLine(float level);
+
+    // Commands (MainCommands.cpp).
+    void OnMenuExit(wxCommandEvent& event);
+    void OnMenuInputDevice(wxCommandEvent& event);
+    void OnMenuFftSize(wxCommandEvent& event);
+    void OnMenuFftWindow(wxCommandEvent& event);
+    void OnMenuView(wxCommandEvent& event);
+    void OnMenuAbout(wxCommandEvent& event);
+    void OnLevelSlider(wxCommandEvent& event);
+    void RebuildEngine();
+
     // Measurement cycle (MainCycle.cpp).
     void OnTimer(wxTimerEvent& event);
 
+    wxMenuBar* m_menuBar = nullptr;
+    wxMenu* m_menuFile = nullptr;
+    wxMenu* m_menuSettings = nullptr;
+    wxMenu* m_menuFft = nullptr;
+    wxMenu* m_menuFftSize = nullptr;
+    wxMenu* m_menuFftWindow = nullptr;
+    wxMenu* m_menuView = nullptr;
+    wxMenu* m_menuAbout = nullptr;
+    wxStatusBar* m_statusBar = nullptr;
+    wxMenuItem* m_itemLiveAudio = nullptr;
+    wxMenuItem* m_itemFft = nullptr;
+    wxMenuItem* m_itemWaterfall = nullptr;
+    wxBoxSizer* m_mainSizer = nullptr;
+    wxStaticBoxSizer* m_liveAudioSizer = nullptr;
+    wxSlider* m_levelSlider = nullptr;
+    wxStaticText* m_levelText = nullptr;
+    cPlot* m_liveAudioPlot = nullptr;
+    cPlotSeries* m_liveAudioSeries = nullptr;
+    cPlotSeries* m_levelSeries = nullptr;
+    wxStaticBoxSizer* m_fftSizer = nullptr;
+    cPlot* m_fftPlot = nullptr;
+    cPlotSeries* m_fftSeries = nullptr;
+    cPlotSeries* m_fftSecondSeries = nullptr;
+    wxStaticBoxSizer* m_waterfallSizer = nullptr;
+    wxStaticBoxSizer* m_peaksSizer = nullptr;
+    wxStaticText* m_noteText = nullptr;
+    wxStaticText* m_centText = nullptr;
+    wxDataViewListCtrl* m_peakList = nullptr;
     cAudioRecorder* m_recorder = nullptr;
     cFFT* m_fft = nullptr;
     cNoteTable* m_noteTable = nullptr;
     wxTimer* m_timer = nullptr;
     uint32_t m_sampleRate = 0;
     uint32_t m_fftSize = 0;
+
+    // Storage the measurement cycle reuses from tick to tick, so that a capture costs no
+    // allocation once the first one of its size has been analysed. Nothing in it outlives
+    // the tick that filled it.
+    std::vector<double> m_capture;
+    std::vector<std::pair<double, double>> m_points;
+    std::vector<double> m_spectrum;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -3,13 +3,23 @@
 #include "audio/AudioRecorder.h"
 #include "dsp/FFT.h"
 #include "dsp/NoteTable.h"
+#include "dsp/PeakDetector.h"
+#include "plot/Plot.h"
+#include "plot/PlotSeries.h"
+#include "support/Audio.h"
+#include "support/Pixels.h"
 #include "support/WxEnvironment.h"
 
 #include <gtest/gtest.h>
-#include <wx/window.h>
+#include <wx/dcscreen.h>
+#include <wx/statbox.h>
+#include <wx/stockitem.h>
+
+#include <cmath>
 
 namespace {
 
+using zelomar::test::DestroyAndWait;
 using zelomar::test::Pump;
 using zelomar::test::PumpUntil;
 
@@ -18,16 +28,9 @@ cApp& App()
     return *static_cast<cApp*>(wxTheApp);
 }
 
-// Destroys the window the way the toolkit does after a close, and waits until it is gone.
-void CloseMainWindow(cApp& app)
+std::vector<wxString> Texts(std::initializer_list<const char*> texts)
 {
-    wxWindow* frame = app.m_mainWindow;
-    frame->Close(true);
-    ASSERT_TRUE(PumpUntil([&] {
-        wxTheApp->ProcessIdle();
-        return wxTopLevelWindows.IndexOf(frame) == wxNOT_FOUND;
-    }));
-    app.m_mainWindow = nullptr;
+    return {texts.begin(), texts.end()};
 }
 
 TEST(Main, StartsWithItsSettingsAndStaysResponsive)
@@ -63,7 +66,387 @@ TEST(Main, StartsWithItsSettingsAndStaysResponsive)
     main->Bind(wxEVT_TIMER, [&](wxTimerEvent& event) { ++ticks; event.Skip(); });
     EXPECT_TRUE(PumpUntil([&] { return ticks >= 5; }, std::chrono::seconds(5)));
 
-    CloseMainWindow(app);
+    main->Close(true);
+    EXPECT_TRUE(PumpUntil([&] {
+        wxTheApp->ProcessIdle();
+        return wxTopLevelWindows.IndexOf(main) == wxNOT_FOUND;
+    }));
+    app.m_mainWindow = nullptr;
+}
+
+class MainWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_main = new cMain();
+        m_main->Show();
+        Pump(std::chrono::milliseconds(200));
+    }
+
+    void TearDown() override { EXPECT_TRUE(DestroyAndWait(m_main)); }
+
+    // Hands the window a completed capture as the recorder would and waits for the tick
+    // that takes it.
+    bool Strike(const std::vector<double>& capture)
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_main->m_recorder->m_lock);
+            m_main->m_recorder->m_captureBuffer = capture;
+            m_main->m_recorder->m_captureReady = true;
+        }
+        return PumpUntil([&] {
+            std::lock_guard<std::mutex> guard(m_main->m_recorder->m_lock);
+            return !m_main->m_recorder->m_captureReady;
+        });
+    }
+
+    std::vector<std::vector<wxString>> Rows() const
+    {
+        std::vector<std::vector<wxString>> rows;
+        for (int r = 0; r < m_main->m_peakList->GetItemCount(); ++r) {
+            rows.emplace_back();
+            for (unsigned c = 0; c < 3; ++c)
+                rows.back().push_back(m_main->m_peakList->GetTextValue(static_cast<unsigned>(r), c));
+        }
+        return rows;
+    }
+
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(m_main);
+        m_main->ProcessWindowEvent(event);
+    }
+
+    // What the toolkit does when the user picks a check item.
+    void Toggle(int id)
+    {
+        m_main->m_menuBar->Check(id, !m_main->m_menuBar->IsChecked(id));
+        Command(id);
+    }
+
+    void MoveSlider(int value)
+    {
+        m_main->m_levelSlider->SetValue(value);
+        wxCommandEvent event(wxEVT_SLIDER, m_main->m_levelSlider->GetId());
+        event.SetEventObject(m_main->m_levelSlider);
+        event.SetInt(value);
+        m_main->m_levelSlider->ProcessWindowEvent(event);
+    }
+
+    int GroupHeight(wxStaticBoxSizer* group) const
+    {
+        return group->GetStaticBox()->GetSize().GetHeight();
+    }
+
+    cMain* m_main = nullptr;
+};
+
+// Decaying partials at the centres of bins b, 4 b and 10 b of 65536, as a bar with the
+// partials of a marimba bar gives; with b = 600 at 48 kHz, a bar at A4 - 10 cents.
+std::vector<double> BarCapture(std::size_t n = 65536, double bin = 600.0)
+{
+    std::vector<double> x(n);
+    const double bins[] = {bin, 4.0 * bin, 10.0 * bin};
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / 48000.0;
+        double v = 0.0;
+        for (int p = 0; p < 3; ++p)
+            v += std::exp(-t * (1.0 + p)) * std::sin(2.0 * M_PI * bins[p] * static_cast<double>(i) / 65536.0) / (p + 1);
+        x[i] = std::round(0.5 * v * 32768.0) / 32768.0;
+    }
+    return x;
+}
+
+void SaveScreenshot(wxWindow* window, const char* name)
+{
+    const wxRect rect = window->GetScreenRect();
+    const wxImage image = zelomar::test::RenderToImage(rect.width, rect.height, [&](wxDC& dc) {
+        wxScreenDC screen;
+        dc.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    });
+    image.SaveFile(wxString(ZELOMAR_SCREENSHOT_DIR "/") + name, wxBITMAP_TYPE_PNG);
+}
+
+TEST_F(MainWindow, MenusAtStart)
+{
+    wxMenuBar* bar = m_main->m_menuBar;
+    ASSERT_EQ(bar->GetMenuCount(), 4u);
+    EXPECT_EQ(bar->GetMenuLabelText(0), "Datei");
+    EXPECT_EQ(bar->GetMenuLabelText(1), "Einstellungen");
+    EXPECT_EQ(bar->GetMenuLabelText(2), "Ansicht");
+    EXPECT_EQ(bar->GetMenuLabelText(3), L"Über");
+
+    struct Item { int id; const wchar_t* label; const wchar_t* help; bool enabled; };
+    const Item items[] = {
+        {1001, L"Neu", L"Neues Stimmprojekt starten.", false},
+        {1002, L"Öffnen", L"Stimmprojekt öffnen.", false},
+        {1003, L"Speichern", L"Stimmprojekt speichern.", false},
+        {1004, L"Beenden", L"Programm beenden.", true},
+        {1101, L"Eingabegerät", L"Audio-Eingabegerät auswählen.", true},
+        {1201, L"LiveAudio", L"Live-Audio darstellen.", true},
+        {1202, L"FFT", L"FFT darstellen.", true},
+        {1203, L"Wasserfall", L"Wasserfall darstellen.", false},
+        // A stock item: the toolkit puts in its own help text where none is given.
+        {wxID_ABOUT, L"Hilfe", nullptr, true},
+    };
+    for (const Item& item : items) {
+        wxMenuItem* menuItem = bar->FindItem(item.id);
+        ASSERT_NE(menuItem, nullptr) << item.label;
+        EXPECT_EQ(menuItem->GetItemLabelText(), item.label);
+        EXPECT_EQ(menuItem->GetHelp(), item.help ? wxString(item.help) : wxGetStockHelpString(item.id))
+            << item.label;
+        EXPECT_EQ(menuItem->IsEnabled(), item.enabled) << item.label;
+    }
+    EXPECT_TRUE(m_main->m_itemLiveAudio->IsChecked());
+    EXPECT_TRUE(m_main->m_itemFft->IsChecked());
+    EXPECT_FALSE(m_main->m_itemWaterfall->IsChecked());
+    EXPECT_EQ(m_main->m_itemWaterfall, bar->FindItem(1203));
+
+    for (int id = 1110; id <= 1119; ++id) {
+        wxMenuItem* item = m_main->m_menuFftSize->FindItem(id);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetKind(), wxITEM_RADIO);
+        EXPECT_EQ(item->GetItemLabelText(), wxString::Format("%d", 1 << (id - 1099)));
+        EXPECT_EQ(item->IsChecked(), id == 1115) << id;
+    }
+    EXPECT_EQ(m_main->m_menuFftWindow->FindItem(1120)->GetItemLabelText(), "Rechteck");
+    EXPECT_EQ(m_main->m_menuFftWindow->FindItem(1121)->GetItemLabelText(), "Hanning");
+    EXPECT_EQ(m_main->m_menuFftWindow->FindItem(1122)->GetItemLabelText(), "Hamming");
+    EXPECT_TRUE(m_main->m_menuFftWindow->IsChecked(1121));
+    EXPECT_EQ(m_main->m_statusBar->GetName(), "status_line");
+    EXPECT_EQ(m_main->m_statusBar->GetFieldsCount(), 1);
+}
+
+TEST_F(MainWindow, GroupsTextsAndPlotsAtStart)
+{
+    SaveScreenshot(m_main, "screenshot-start.png");
+
+    EXPECT_TRUE(m_main->m_mainSizer->IsShown(m_main->m_liveAudioSizer));
+    EXPECT_TRUE(m_main->m_mainSizer->IsShown(m_main->m_fftSizer));
+    EXPECT_FALSE(m_main->m_mainSizer->IsShown(m_main->m_waterfallSizer));
+    EXPECT_TRUE(m_main->m_mainSizer->IsShown(m_main->m_peaksSizer));
+    EXPECT_FALSE(m_main->m_waterfallSizer->GetStaticBox()->IsShown());
+    const int live = GroupHeight(m_main->m_liveAudioSizer);
+    EXPECT_NEAR(GroupHeight(m_main->m_fftSizer), live, 2);
+    EXPECT_NEAR(GroupHeight(m_main->m_peaksSizer), live, 2);
+
+    EXPECT_EQ(m_main->m_levelText->GetLabel(), " 0.50");
+    EXPECT_EQ(m_main->m_noteText->GetLabel(), "-");
+    EXPECT_EQ(m_main->m_centText->GetLabel(), "- cent");
+    EXPECT_EQ(m_main->m_noteText->GetFont().GetPointSize(), 52);
+    EXPECT_EQ(m_main->m_noteText->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_EQ(m_main->m_centText->GetFont().GetPointSize(), 20);
+    EXPECT_EQ(m_main->m_levelSlider->GetValue(), 50);
+    EXPECT_EQ(m_main->m_levelSlider->GetMin(), 0);
+    EXPECT_EQ(m_main->m_levelSlider->GetMax(), 100);
+    ASSERT_EQ(m_main->m_peakList->GetColumnCount(), 3u);
+    EXPECT_EQ(m_main->m_peakList->GetColumn(0)->GetTitle(), "Note");
+    EXPECT_EQ(m_main->m_peakList->GetColumn(1)->GetTitle(), "Frequenz");
+    EXPECT_EQ(m_main->m_peakList->GetColumn(2)->GetTitle(), "Cent");
+    EXPECT_EQ(m_main->m_peakList->GetItemCount(), 0);
+    // The plots belong to the frame, the controls to their group boxes.
+    EXPECT_EQ(m_main->m_liveAudioPlot->GetParent(), m_main);
+    EXPECT_EQ(m_main->m_fftPlot->GetParent(), m_main);
+    EXPECT_EQ(m_main->m_levelSlider->GetParent(), m_main->m_liveAudioSizer->GetStaticBox());
+    EXPECT_EQ(m_main->m_peakList->GetParent(), m_main->m_peaksSizer->GetStaticBox());
+
+    const cPlot& live_ = *m_main->m_liveAudioPlot;
+    ASSERT_EQ(live_.m_series.size(), 2u);
+    EXPECT_EQ(live_.m_series[0].m_points, (std::vector<std::pair<double, double>>{{0.0, 0.0}, {65536 / 48000.0, 0.0}}));
+    EXPECT_EQ(live_.m_series[1].m_points, (std::vector<std::pair<double, double>>{{0.0, 0.5}, {65536 / 48000.0, 0.5}}));
+    EXPECT_EQ(live_.m_series[1].m_pen.GetColour(), wxColour(120, 120, 120));
+    EXPECT_DOUBLE_EQ(live_.m_xMax, 1.3653333333333333);
+    EXPECT_EQ(live_.m_yMin, -1.0);
+    EXPECT_EQ(live_.m_yMax, 1.0);
+    EXPECT_EQ(live_.m_yLabels, Texts({"-1.00", "0.00", "1.00"}));
+    EXPECT_EQ(live_.m_backgroundColour, *wxWHITE);
+
+    const cPlot& fft = *m_main->m_fftPlot;
+    ASSERT_EQ(fft.m_series.size(), 2u);
+    EXPECT_TRUE(fft.m_series[0].m_points.empty());
+    EXPECT_EQ(fft.m_series[1].m_pen.GetColour(), wxColour(0, 0, 255));
+    EXPECT_TRUE(fft.m_logX);
+    EXPECT_TRUE(fft.m_logY);
+    EXPECT_EQ(fft.m_xMin, 24.0);
+    EXPECT_EQ(fft.m_xMax, 24000.0);
+    EXPECT_EQ(fft.m_yLabels, Texts({"+1e-03", "+1e-02", "+1e-01", "+1e+00", "+1e+01", "+1e+02"}));
+    EXPECT_EQ(fft.m_xLabels, Texts({"+2e+01", "+1e+02", "+4e+02", "+2e+03", "+6e+03", "+2e+04"}));
+}
+
+TEST_F(MainWindow, AStrikeBecomesNamedPartials)
+{
+    m_main->m_levelSlider->SetValue(73);  // no event: the cycle reads the slider itself
+    ASSERT_TRUE(Strike(BarCapture()));
+
+    EXPECT_EQ(Rows(), (std::vector<std::vector<wxString>>{
+                          {"A4", "439.45 Hz", "-10.00 Cent"},
+                          {"A6", "1757.81 Hz", "-10.00 Cent"},
+                          {"C8", "4394.53 Hz", "+76.31 Cent"},
+                      }));
+    EXPECT_EQ(m_main->m_noteText->GetLabel(), "A4");
+    EXPECT_EQ(m_main->m_noteText->GetForegroundColour(), wxColour(255, 0, 0));
+    EXPECT_EQ(m_main->m_centText->GetLabel(), "-10.00 Cent");
+
+    const cPlotSeries& wave = *m_main->m_liveAudioSeries;
+    EXPECT_EQ(wave.m_pointCount, 65536);
+    EXPECT_EQ(wave.m_xMin, 0.0);
+    EXPECT_EQ(wave.m_xMax, 65536 * (1.0 / 48000.0));
+    EXPECT_EQ(wave.m_yMin, -1.0);
+    EXPECT_EQ(wave.m_yMax, 1.0);
+    EXPECT_EQ(m_main->m_liveAudioPlot->m_series[0].m_pointCount, 65536);
+
+    const cPlotSeries& spectrum = *m_main->m_fftSeries;
+    EXPECT_EQ(spectrum.m_pointCount, 32768);
+    EXPECT_EQ(spectrum.m_points[600].first, 439.453125);
+    EXPECT_EQ(spectrum.m_xMin, 1.0);
+    EXPECT_EQ(spectrum.m_xMax, 100000.0);
+    EXPECT_GT(spectrum.m_yMax, 1000.0);
+    EXPECT_EQ(m_main->m_fftPlot->m_xLabels,
+              Texts({"+1e+00", "+1e+01", "+1e+02", "+1e+03", "+1e+04", "+1e+05"}));
+
+    // The level line follows the slider's position with every capture.
+    EXPECT_EQ(m_main->m_levelSeries->m_points,
+              (std::vector<std::pair<double, double>>{{0.0, 0.73f}, {65536 / 48000.0, 0.73f}}));
+    EXPECT_EQ(m_main->m_liveAudioPlot->m_series[1].m_points, m_main->m_levelSeries->m_points);
+}
+
+TEST_F(MainWindow, InTuneMeansStrictlyWithinFiveCents)
+{
+    // The first peak's frequency is bin 600 times the bin width the cycle reads; the width
+    // is set so that the deviation from A4 lies next to the border. No frequency lies at
+    // exactly +-5 cents in double precision (the deviation moves by hundreds of its rounding
+    // steps from one frequency to the next), so the border is checked from both sides with
+    // the deviations closest to it.
+    const cNote a4 = m_main->m_noteTable->m_notes[48];
+    auto cents = [&](double width) { return m_main->m_noteTable->Cents(600 * width, a4); };
+    // The widths whose deviations are the nearest below and at or above `border`.
+    auto bracket = [&](double border) {
+        double above = a4.frequency * std::pow(2.0, border / 1200.0) / 600.0;
+        while (cents(above) < border)
+            above = std::nextafter(above, 1e9);
+        double below = std::nextafter(above, 0.0);
+        while (cents(below) >= border)
+            below = std::nextafter(below, 0.0);
+        return std::make_pair(below, above);
+    };
+    const auto [belowPlus5, abovePlus5] = bracket(5.0);
+    const auto [belowMinus5, aboveMinus5] = bracket(-5.0);
+    ASSERT_LT(cents(belowPlus5), 5.0);
+    ASSERT_GT(cents(abovePlus5), 5.0);
+    ASSERT_LT(cents(belowMinus5), -5.0);
+    ASSERT_GT(cents(aboveMinus5), -5.0);
+
+    struct Case { double width; const char* text; wxColour colour; };
+    const Case cases[] = {
+        {bracket(4.996).second, "+5.00 Cent", wxColour(0, 255, 0)},  // reads +5.00, in tune
+        {belowPlus5, "+5.00 Cent", wxColour(0, 255, 0)},
+        {abovePlus5, "+5.00 Cent", wxColour(255, 0, 0)},
+        {aboveMinus5, "-5.00 Cent", wxColour(0, 255, 0)},
+        {belowMinus5, "-5.00 Cent", wxColour(255, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(cents(c.width));
+        m_main->m_fft->m_binWidth = c.width;
+        ASSERT_TRUE(Strike(BarCapture()));
+        EXPECT_EQ(m_main->m_noteText->GetLabel(), "A4");
+        EXPECT_EQ(m_main->m_centText->GetLabel(), c.text);
+        EXPECT_EQ(m_main->m_noteText->GetForegroundColour(), c.colour);
+    }
+}
+
+TEST_F(MainWindow, CapturesThatChangeNothingOrLittle)
+{
+    ASSERT_TRUE(Strike(BarCapture()));
+    const auto wave = m_main->m_liveAudioSeries->m_points;
+    const auto level = m_main->m_levelSeries->m_points;
+
+    // Ticks without a capture: nothing changes, not even the level line.
+    m_main->m_levelSlider->SetValue(20);
+    Pump(std::chrono::milliseconds(100));
+    EXPECT_EQ(m_main->m_levelSeries->m_points, level);
+    EXPECT_EQ(m_main->m_liveAudioSeries->m_points, wave);
+
+    // A capture shorter than the FFT size is taken and dropped.
+    ASSERT_TRUE(Strike(std::vector<double>(1000, 0.25)));
+    EXPECT_EQ(m_main->m_liveAudioSeries->m_points, wave);
+    EXPECT_EQ(Rows().size(), 3u);
+
+    // A capture without peaks empties the table and leaves the displays.
+    ASSERT_TRUE(Strike(std::vector<double>(65536, 0.0)));
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(m_main->m_noteText->GetLabel(), "A4");
+    EXPECT_EQ(m_main->m_centText->GetLabel(), "-10.00 Cent");
+    EXPECT_EQ(m_main->m_liveAudioSeries->m_pointCount, 65536);
+
+    // Longer than the FFT size (a second strike before the hand-over): drawn whole, the
+    // spectrum from its beginning.
+    std::vector<double> longer = BarCapture();
+    longer.resize(65536 + 300, 0.9);
+    ASSERT_TRUE(Strike(longer));
+    EXPECT_EQ(m_main->m_liveAudioSeries->m_pointCount, 65836);
+    EXPECT_EQ(Rows().size(), 3u);
+}
+
+TEST_F(MainWindow, HiddenGroupsGiveTheirHeightToTheOthers)
+{
+    Toggle(1201);  // "LiveAudio" off
+    EXPECT_FALSE(m_main->m_mainSizer->IsShown(m_main->m_liveAudioSizer));
+    EXPECT_NEAR(GroupHeight(m_main->m_fftSizer), GroupHeight(m_main->m_peaksSizer), 2);
+    const int half = GroupHeight(m_main->m_peaksSizer);
+    Toggle(1202);  // "FFT" off
+    EXPECT_FALSE(m_main->m_mainSizer->IsShown(m_main->m_fftSizer));
+    EXPECT_GT(GroupHeight(m_main->m_peaksSizer), 2 * half - 10);
+    Toggle(1201);
+    Toggle(1202);
+    EXPECT_TRUE(m_main->m_mainSizer->IsShown(m_main->m_liveAudioSizer));
+    EXPECT_TRUE(m_main->m_mainSizer->IsShown(m_main->m_fftSizer));
+    EXPECT_FALSE(m_main->m_mainSizer->IsShown(m_main->m_waterfallSizer));
+}
+
+TEST_F(MainWindow, StrikePlayedIntoTheCaptureDeviceIsNamed)
+{
+    using namespace zelomar::test;
+    const int rate = 48000;
+    // Partials of a bar at the note C5 (a tuning 442 Hz puts it at 525.6 Hz), 1 : 4 : 10.
+    const std::vector<int16_t> played =
+        StruckBar({525.6, 2102.4, 5256.0}, 0.9, rate, rate / 2, 2 * rate);
+    const std::string path = TempPath("bar.wav");
+    WriteWav(path, played, rate);
+    Pump(std::chrono::milliseconds(300));  // the ring fills with silence
+    ASSERT_TRUE(PlayWav(path));
+    std::remove(path.c_str());
+    ASSERT_TRUE(PumpUntil([&] { return m_main->m_peakList->GetItemCount() > 0; },
+                          std::chrono::seconds(10)));
+
+    // What the analysis of the file gives, from the 6553 samples before the trigger on.
+    std::size_t trigger = 0;
+    while (std::abs(played[trigger] / 32768.0) < 0.5)
+        ++trigger;
+    std::vector<double> capture;
+    for (std::size_t i = trigger - 6552; i < trigger - 6552 + 65536; ++i)
+        capture.push_back(played[i] / 32768.0);
+    cFFT fft(rate, 65536);
+    fft.SetWindow(cFFT::Hann);
+    std::vector<double> spectrum;
+    fft.ComputeSpectrum(capture, spectrum);
+    const cNoteTable table(442.0);
+    std::vector<std::vector<wxString>> expected;
+    for (const cPeak& peak : cPeakDetector(128, 4.0).FindPeaks(spectrum)) {
+        const double f = peak.bin * fft.m_binWidth;
+        const cNote note = table.NearestNote(f);
+        expected.push_back({note.name, wxString::Format("%4.2f Hz", f),
+                            wxString::Format("%+2.2f Cent", table.Cents(f, note))});
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(expected[0][0], "C5");
+    EXPECT_EQ(Rows(), expected);
+    EXPECT_EQ(m_main->m_noteText->GetLabel(), expected[0][0]);
+    EXPECT_EQ(m_main->m_centText->GetLabel(), expected[0][2]);
+
+    Pump(std::chrono::milliseconds(200));
+    SaveScreenshot(m_main, "screenshot-strike.png");
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/toplevel.h>
 
 #include <thread>
 
@@ -27,8 +29,15 @@ public:
             std::fprintf(stderr, "cannot start the toolkit: is DISPLAY set to a running X server?\n");
             std::exit(2);
         }
-        // A logged error would otherwise open a modal box and hang the run.
+        // A logged error or a failed assertion would otherwise open a modal box and hang
+        // the run; a failed assertion fails the test instead.
         delete wxLog::SetActiveTarget(new wxLogStderr);
+        wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
+                              const wxString& cond, const wxString& msg) {
+            ADD_FAILURE_AT(file.utf8_str(), line)
+                << "toolkit assertion in " << func.utf8_str() << ": " << cond.utf8_str() << " "
+                << msg.utf8_str();
+        });
         wxInitAllImageHandlers();
     }
 
@@ -63,6 +72,51 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 void Pump(std::chrono::milliseconds duration)
 {
     PumpUntil([] { return false; }, duration);
+}
+
+bool DestroyAndWait(wxWindow* window)
+{
+    window->Destroy();
+    return PumpUntil([&] {
+        wxTheApp->ProcessIdle();
+        return wxTopLevelWindows.IndexOf(window) == wxNOT_FOUND;
+    });
+}
+
+namespace {
+
+class AnswerHook : public wxModalDialogHook
+{
+public:
+    explicit AnswerHook(std::function<void(wxDialog&)> answer) : m_answer(std::move(answer)) {}
+
+    // Called before the modal loop starts, while the toolkit walks its list of hooks:
+    // answer, and leave the list, from inside the loop.
+    int Enter(wxDialog* dialog) override
+    {
+        if (!m_used) {
+            m_used = true;
+            wxTheApp->CallAfter([this, dialog] {
+                Unregister();
+                auto answer = std::move(m_answer);
+                delete this;
+                answer(*dialog);
+            });
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<void(wxDialog&)> m_answer;
+    bool m_used = false;
+};
+
+} // namespace
+
+void AnswerNextModal(std::function<void(wxDialog&)> answer)
+{
+    (new AnswerHook(std::move(answer)))->Register();
 }
 
 } // namespace zelomar::test

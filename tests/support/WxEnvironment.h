@@ -4,6 +4,8 @@
 #include <functional>
 
 class wxApp;
+class wxDialog;
+class wxWindow;
 
 namespace zelomar::test {
 
@@ -17,5 +19,12 @@ bool PumpUntil(const std::function<bool()>& done,
 
 // Runs the event loop for a while, so timers fire and windows settle.
 void Pump(std::chrono::milliseconds duration);
+
+// Destroys a top-level window as the toolkit does after a close and waits until it is gone.
+bool DestroyAndWait(wxWindow* window);
+
+// Answers the next modal dialog: once it runs its modal loop, `answer` is called with it
+// (to press its buttons through events, or to end it).
+void AnswerNextModal(std::function<void(wxDialog&)> answer);
 
 } // namespace zelomar::test

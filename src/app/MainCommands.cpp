@@ -1,0 +1,98 @@
+#include "app/Main.h"
+
+#include "audio/AudioRecorder.h"
+#include "audio/DlgInputDevice.h"
+#include "dsp/FFT.h"
+
+#include <wx/aboutdlg.h>
+
+void cMain::OnMenuExit(wxCommandEvent&)
+{
+    m_timer->Stop();
+    Close(true);
+}
+
+void cMain::OnMenuInputDevice(wxCommandEvent& event)
+{
+    const std::vector<std::string> devices = sf::SoundRecorder::getAvailableDevices();
+    auto* dialog = new cDlgInputDevice(devices, m_recorder->getDevice());
+    if (dialog->ShowModal() == wxID_OK) {
+        m_recorder->setDevice(dialog->m_selectedDevice);
+        m_sampleRate = static_cast<uint32_t>(dialog->m_sampleRate);
+        m_recorder->stop();
+        RebuildEngine();
+        m_recorder->start(m_sampleRate);
+        UpdateLevelLine(static_cast<float>(m_levelSlider->GetValue() / 100.0));
+    }
+    dialog->Destroy();
+    event.Skip();
+}
+
+void cMain::OnMenuFftSize(wxCommandEvent& event)
+{
+    const int id = event.GetId();
+    if (id < 1110 || id > 1119)
+        return;
+    const uint32_t size = 1u << (id - 1099);
+    m_timer->Stop();
+    m_recorder->stop();
+    m_fftSize = size;
+    m_recorder->m_captureLength = static_cast<int32_t>(size);
+    RebuildEngine();
+    m_recorder->start(m_sampleRate);
+    m_timer->Start(10, wxTIMER_CONTINUOUS);
+}
+
+void cMain::OnMenuFftWindow(wxCommandEvent& event)
+{
+    switch (event.GetId()) {
+    case 1120: m_fft->SetWindow(cFFT::Rectangular); break;
+    case 1121: m_fft->SetWindow(cFFT::Hann); break;
+    case 1122: m_fft->SetWindow(cFFT::Hamming); break;
+    default: break;
+    }
+}
+
+void cMain::OnMenuView(wxCommandEvent& event)
+{
+    UpdateViews();
+    event.Skip();
+}
+
+void cMain::OnMenuAbout(wxCommandEvent&)
+{
+    wxAboutDialogInfo info;
+    info.SetName("Zelomar");
+    info.SetVersion("0.0.1 Alpha");
+    info.SetDescription(
+        L"Programm zum Stimmen von Obertönen bei Instrumenten. Entwickelt speziell für das "
+        "Stimmen von Malletinstrumenten.\r\n"
+        L"Für Fehler im Programm wird keine Haftung übernommen. Auftretende Fehler und Bugs "
+        L"können gerne über die unten \r\n"
+        "gezeigte Website mitgeteilt werden.");
+    info.SetCopyright(L"© 2026 Zelomar-Entwickler");
+    info.SetWebSite("https://zelomar.example");
+    wxAboutBox(info);
+}
+
+void cMain::OnLevelSlider(wxCommandEvent& event)
+{
+    const auto level = static_cast<float>(m_levelSlider->GetValue() / 100.0);
+    m_levelText->SetLabel(wxString::Format(" %1.2f", level));
+    m_recorder->m_threshold = level;
+    UpdateLevelLine(level);
+    event.Skip();
+}
+
+void cMain::RebuildEngine()
+{
+    // The window in use is always the one the menu shows checked.
+    int32_t window = cFFT::Hann;
+    if (m_menuFftWindow->IsChecked(1120))
+        window = cFFT::Rectangular;
+    else if (m_menuFftWindow->IsChecked(1122))
+        window = cFFT::Hamming;
+    delete m_fft;
+    m_fft = new cFFT(static_cast<int32_t>(m_sampleRate), m_fftSize);
+    m_fft->SetWindow(window);
+}

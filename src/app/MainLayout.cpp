@@ -1,0 +1,216 @@
+#include "app/Main.h"
+
+#include "plot/Plot.h"
+#include "plot/PlotSeries.h"
+
+#include <wx/statbox.h>
+
+void cMain::BuildLayout()
+{
+    // Each command is bound as soon as its item exists.
+    auto bind = [this](int id, wxObjectEventFunction handler) { Connect(id, wxEVT_MENU, handler); };
+
+    m_menuBar = new wxMenuBar();
+
+    m_menuFile = new wxMenu();
+    m_menuFile->Append(1001, "Neu", "Neues Stimmprojekt starten.", wxITEM_NORMAL);
+    m_menuFile->Enable(1001, false);
+    m_menuFile->Append(1002, L"Öffnen", L"Stimmprojekt öffnen.", wxITEM_NORMAL);
+    m_menuFile->Enable(1002, false);
+    m_menuFile->Append(1003, "Speichern", "Stimmprojekt speichern.", wxITEM_NORMAL);
+    m_menuFile->Enable(1003, false);
+    m_menuFile->AppendSeparator();
+    m_menuFile->Append(1004, "Beenden", "Programm beenden.", wxITEM_NORMAL);
+    bind(1004, wxCommandEventHandler(cMain::OnMenuExit));
+    m_menuBar->Append(m_menuFile, "Datei");
+
+    m_menuSettings = new wxMenu();
+    m_menuSettings->Append(1101, L"Eingabegerät", L"Audio-Eingabegerät auswählen.", wxITEM_NORMAL);
+    bind(1101, wxCommandEventHandler(cMain::OnMenuInputDevice));
+    m_menuBar->Append(m_menuSettings, "Einstellungen");
+
+    m_menuFft = new wxMenu();
+    m_menuFftSize = new wxMenu();
+    for (int id = 1110; id <= 1119; ++id) {
+        m_menuFftSize->Append(id, wxString::Format("%d", 1 << (id - 1099)), "", wxITEM_RADIO);
+        bind(id, wxCommandEventHandler(cMain::OnMenuFftSize));
+    }
+    m_menuFftSize->Check(1115, true);
+    m_menuFftWindow = new wxMenu();
+    m_menuFftWindow->Append(1120, "Rechteck", "", wxITEM_RADIO);
+    bind(1120, wxCommandEventHandler(cMain::OnMenuFftWindow));
+    m_menuFftWindow->Append(1121, "Hanning", "", wxITEM_RADIO);
+    bind(1121, wxCommandEventHandler(cMain::OnMenuFftWindow));
+    m_menuFftWindow->Append(1122, "Hamming", "", wxITEM_RADIO);
+    bind(1122, wxCommandEventHandler(cMain::OnMenuFftWindow));
+    m_menuFftWindow->Check(1121, true);
+    m_menuFft->AppendSubMenu(m_menuFftSize, L"FFT Größe");
+    m_menuFft->AppendSubMenu(m_menuFftWindow, "FFT Fenster");
+    m_menuSettings->AppendSubMenu(m_menuFft, "FFT");
+
+    m_menuView = new wxMenu();
+    m_itemLiveAudio = m_menuView->Append(1201, "LiveAudio", "Live-Audio darstellen.", wxITEM_CHECK);
+    bind(1201, wxCommandEventHandler(cMain::OnMenuView));
+    m_itemLiveAudio->Check(true);
+    m_itemFft = m_menuView->Append(1202, "FFT", "FFT darstellen.", wxITEM_CHECK);
+    bind(1202, wxCommandEventHandler(cMain::OnMenuView));
+    m_itemFft->Check(true);
+    m_itemWaterfall = m_menuView->Append(1203, "Wasserfall", "Wasserfall darstellen.", wxITEM_CHECK);
+    bind(1203, wxCommandEventHandler(cMain::OnMenuView));
+    m_itemWaterfall->Enable(false);
+    m_menuBar->Append(m_menuView, "Ansicht");
+
+    m_menuAbout = new wxMenu();
+    m_menuAbout->Append(wxID_ABOUT, "Hilfe", "", wxITEM_NORMAL);
+    bind(wxID_ABOUT, wxCommandEventHandler(cMain::OnMenuAbout));
+    m_menuBar->Append(m_menuAbout, L"Über");
+
+    SetMenuBar(m_menuBar);
+
+    m_mainSizer = new wxBoxSizer(wxVERTICAL);
+
+    // Waveform with the trigger level; the plots are the frame's children, the controls
+    // their group box's.
+    auto* liveAudioBox = new wxStaticBox(this, wxID_ANY, "LiveAudio", wxDefaultPosition,
+                                         wxDefaultSize, 0, "groupBox");
+    m_liveAudioSizer = new wxStaticBoxSizer(liveAudioBox, wxHORIZONTAL);
+    m_liveAudioPlot = new cPlot(this);
+    auto* levelCaption = new wxStaticText(liveAudioBox, wxID_ANY, "Level", wxDefaultPosition,
+                                          wxDefaultSize, 0, "staticText");
+    levelCaption->Wrap(-1);
+    m_levelSlider = new wxSlider(liveAudioBox, wxID_ANY, 50, 0, 100, wxDefaultPosition,
+                                 wxDefaultSize, wxSL_VERTICAL | wxSL_LEFT | wxSL_INVERSE,
+                                 wxDefaultValidator, "slider");
+    m_levelText = new wxStaticText(liveAudioBox, wxID_ANY, " 0.50", wxDefaultPosition,
+                                   wxDefaultSize, 0, "staticText");
+    m_levelText->Wrap(-1);
+    m_liveAudioSizer->Add(m_liveAudioPlot, 1, wxEXPAND, 0);
+    auto* levelGrid = new wxFlexGridSizer(3, 1, 0, 0);
+    levelGrid->AddGrowableCol(0);
+    levelGrid->AddGrowableRow(1);
+    levelGrid->SetFlexibleDirection(wxBOTH);
+    levelGrid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_ALL);
+    levelGrid->Add(levelCaption, 0, wxALL, 5);
+    levelGrid->Add(m_levelSlider, 1, wxEXPAND | wxALL, 0);
+    levelGrid->Add(m_levelText, 0, wxEXPAND | wxALL, 5);
+    m_liveAudioSizer->Add(levelGrid, 0, wxEXPAND | wxALL, 5);
+    m_mainSizer->Add(m_liveAudioSizer, 1, wxEXPAND, 5);
+
+    auto* fftBox = new wxStaticBox(this, wxID_ANY, "FFT", wxDefaultPosition, wxDefaultSize, 0,
+                                   "groupBox");
+    m_fftSizer = new wxStaticBoxSizer(fftBox, wxVERTICAL);
+    m_fftPlot = new cPlot(this);
+    m_fftSizer->Add(m_fftPlot, 1, wxEXPAND, 0);
+    m_mainSizer->Add(m_fftSizer, 1, wxEXPAND, 5);
+
+    auto* waterfallBox = new wxStaticBox(this, wxID_ANY, "Waterfall", wxDefaultPosition,
+                                         wxDefaultSize, 0, "groupBox");
+    m_waterfallSizer = new wxStaticBoxSizer(waterfallBox, wxVERTICAL);
+    m_mainSizer->Add(m_waterfallSizer, 1, wxEXPAND, 5);
+
+    auto* peaksBox = new wxStaticBox(this, wxID_ANY, "Peaks", wxDefaultPosition, wxDefaultSize,
+                                     0, "groupBox");
+    m_peaksSizer = new wxStaticBoxSizer(peaksBox, wxHORIZONTAL);
+    m_noteText = new wxStaticText(peaksBox, wxID_ANY, "-", wxDefaultPosition, wxDefaultSize, 0,
+                                  "staticText");
+    m_noteText->Wrap(-1);
+    m_noteText->SetFont(wxFont(52, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD,
+                               false, wxEmptyString));
+    m_centText = new wxStaticText(peaksBox, wxID_ANY, "- cent", wxDefaultPosition, wxDefaultSize,
+                                  0, "staticText");
+    m_centText->Wrap(-1);
+    m_centText->SetFont(wxFont(20, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
+                               false, wxEmptyString));
+    m_peakList = new wxDataViewListCtrl(peaksBox, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                        wxDV_ROW_LINES, wxDefaultValidator);
+    for (const char* title : {"Note", "Frequenz", "Cent"}) {
+        m_peakList->AppendTextColumn(title, wxDATAVIEW_CELL_INERT, wxCOL_WIDTH_DEFAULT,
+                                     wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
+    }
+    auto* noteColumn = new wxBoxSizer(wxVERTICAL);
+    noteColumn->Add(m_noteText, 0, wxALIGN_CENTER_HORIZONTAL, 5);
+    noteColumn->Add(m_centText, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+    m_peaksSizer->Add(noteColumn, 1, wxEXPAND, 5);
+    m_peaksSizer->Add(m_peakList, 1, wxEXPAND, 5);
+    m_mainSizer->Add(m_peaksSizer, 1, wxEXPAND, 5);
+
+    UpdateViews();
+    SetSizer(m_mainSizer);
+    Layout();
+    m_statusBar = CreateStatusBar(1, wxSTB_SIZEGRIP, wxID_ANY, "status_line");
+    Centre(wxBOTH);
+
+    m_levelSlider->Bind(wxEVT_SLIDER, &cMain::OnLevelSlider, this);
+}
+
+void cMain::SetUpPlots()
+{
+    const double duration = 1.0 / m_sampleRate * m_fftSize;
+
+    m_liveAudioSeries = new cPlotSeries();
+    m_liveAudioSeries->m_pen = wxPen(wxColour(255, 0, 0), 1, wxPENSTYLE_SOLID);
+    m_liveAudioSeries->m_yMin = -1.0;
+    m_liveAudioSeries->m_yMax = 1.0;
+    m_liveAudioSeries->AppendPoint(0.0, 0.0);
+    m_liveAudioSeries->AppendPoint(duration, 0.0);
+
+    m_levelSeries = new cPlotSeries();
+    m_levelSeries->m_pen = wxPen(wxColour(120, 120, 120), 1, wxPENSTYLE_SOLID);
+    m_levelSeries->m_yMin = -1.0;
+    m_levelSeries->m_yMax = 1.0;
+    m_levelSeries->AppendPoint(0.0, 0.5);
+    m_levelSeries->AppendPoint(duration, 0.5);
+
+    m_liveAudioPlot->AddSeries(*m_liveAudioSeries);
+    m_liveAudioPlot->AddSeries(*m_levelSeries);
+    m_liveAudioPlot->m_yTickCount = 3;
+    m_liveAudioPlot->BuildYLabels();
+    m_liveAudioPlot->m_backgroundColour = *wxWHITE;
+    m_liveAudioPlot->m_axisColour = *wxBLACK;
+    m_liveAudioPlot->m_xMinorTicks = false;
+    m_liveAudioPlot->m_yMinorTicks = false;
+    m_liveAudioPlot->ReplaceSeries(0, *m_liveAudioSeries);
+
+    // The second spectrum series never gets points: its bounds keep the axes at least
+    // 24 .. 24000 Hz by 0.001 .. 100.
+    auto spectrumSeries = [](const wxColour& colour) {
+        auto* series = new cPlotSeries();
+        series->m_pen = wxPen(colour, 1, wxPENSTYLE_SOLID);
+        series->m_xMin = 24.0;
+        series->m_xMax = 24000.0;
+        series->m_yMin = 0.001;
+        series->m_yMax = 100.0;
+        return series;
+    };
+    m_fftSeries = spectrumSeries(wxColour(255, 0, 0));
+    m_fftSecondSeries = spectrumSeries(wxColour(0, 0, 255));
+
+    m_fftPlot->AddSeries(*m_fftSeries);
+    m_fftPlot->AddSeries(*m_fftSecondSeries);
+    m_fftPlot->m_backgroundColour = *wxWHITE;
+    m_fftPlot->m_axisColour = *wxBLACK;
+    m_fftPlot->m_yMinorTicks = false;
+    m_fftPlot->m_xMinorTicks = true;
+    m_fftPlot->SetLogY();
+    m_fftPlot->SetLogX();
+    m_fftPlot->ReplaceSeries(0, *m_fftSeries);
+    m_fftPlot->ReplaceSeries(1, *m_fftSecondSeries);
+}
+
+void cMain::UpdateViews()
+{
+    m_mainSizer->Show(m_liveAudioSizer, m_itemLiveAudio->IsChecked());
+    m_mainSizer->Show(m_fftSizer, m_itemFft->IsChecked());
+    m_mainSizer->Show(m_waterfallSizer, m_itemWaterfall->IsChecked());
+    Layout();
+}
+
+void cMain::UpdateLevelLine(float level)
+{
+    // Across one capture at the configured rate and length.
+    const double duration = 1.0 / m_sampleRate * m_fftSize;
+    m_levelSeries->ScrollPoint(0.0, level);
+    m_levelSeries->ScrollPoint(duration, level);
+    if (m_liveAudioPlot->m_series.size() >= 2)
+        m_liveAudioPlot->ReplaceSeries(1, *m_levelSeries);
+}
