@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "app/Main.h"
 #include "audio/AudioRecorder.h"
+#include "audio/DlgInputDevice.h"
 #include "dsp/FFT.h"
 #include "dsp/NoteTable.h"
 #include "dsp/PeakDetector.h"
@@ -19,6 +20,7 @@
 
 namespace {
 
+using zelomar::test::AnswerNextModal;
 using zelomar::test::DestroyAndWait;
 using zelomar::test::Pump;
 using zelomar::test::PumpUntil;
@@ -447,6 +449,139 @@ TEST_F(MainWindow, StrikePlayedIntoTheCaptureDeviceIsNamed)
 
     Pump(std::chrono::milliseconds(200));
     SaveScreenshot(m_main, "screenshot-strike.png");
+}
+
+TEST_F(MainWindow, FftSizeItemsKeepSizeCaptureLengthAndEngineTogether)
+{
+    m_main->m_menuBar->Check(1122, true);
+    Command(1122);  // Hamming: the rebuilt engines must keep it
+    for (int id = 1110; id <= 1119; ++id) {
+        SCOPED_TRACE(id);
+        m_main->m_menuBar->Check(id, true);
+        Command(id);
+        const uint32_t size = 1u << (id - 1099);
+        EXPECT_EQ(m_main->m_fftSize, size);
+        EXPECT_EQ(m_main->m_recorder->m_captureLength, static_cast<int32_t>(size));
+        EXPECT_EQ(m_main->m_fft->m_fftSize, size);
+        EXPECT_EQ(m_main->m_fft->m_sampleRate, 48000);
+        EXPECT_EQ(m_main->m_fft->m_binWidth, 48000.0 / size);
+        ASSERT_EQ(m_main->m_fft->m_window.size(), size);
+        EXPECT_FLOAT_EQ(m_main->m_fft->m_window[0], 0.08f);
+        EXPECT_TRUE(m_main->m_timer->IsRunning());
+    }
+
+    // Identifiers outside the range change nothing.
+    for (int id : {1109, 1120}) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        m_main->OnMenuFftSize(event);
+        EXPECT_EQ(m_main->m_fftSize, 1048576u);
+    }
+
+    // The size in use again: the engine is rebuilt (with the checked window, not the one
+    // set behind the menu's back), and a completed capture waiting for the tick is gone
+    // with the recorder's restart.
+    m_main->m_menuBar->Check(1115, true);
+    Command(1115);
+    ASSERT_TRUE(Strike(BarCapture()));
+    m_main->m_fft->SetWindow(cFFT::Rectangular);
+    {
+        std::lock_guard<std::mutex> guard(m_main->m_recorder->m_lock);
+        m_main->m_recorder->m_captureBuffer = std::vector<double>(65536, 0.0);
+        m_main->m_recorder->m_captureReady = true;
+    }
+    Command(1115);
+    EXPECT_FLOAT_EQ(m_main->m_fft->m_window[0], 0.08f);
+    Pump(std::chrono::milliseconds(100));
+    EXPECT_EQ(Rows().size(), 3u);  // no silent capture was analysed
+}
+
+TEST_F(MainWindow, WindowItemsChooseTheWindowInUse)
+{
+    const std::pair<int, float> cases[] = {{1120, 1.0f}, {1122, 0.08f}, {1121, 0.0f}};
+    for (const auto& [id, first] : cases) {
+        m_main->m_menuBar->Check(id, true);
+        Command(id);
+        EXPECT_FLOAT_EQ(m_main->m_fft->m_window[0], first) << id;
+        EXPECT_EQ(m_main->m_fftSize, 65536u);
+    }
+}
+
+TEST_F(MainWindow, LevelSlider)
+{
+    const double duration = 65536 / 48000.0;
+    const std::tuple<int, const char*, float> cases[] = {
+        {0, " 0.00", 0.0f}, {73, " 0.73", 0.73f}, {100, " 1.00", 1.0f}};
+    for (const auto& [value, text, level] : cases) {
+        MoveSlider(value);
+        EXPECT_EQ(m_main->m_levelText->GetLabel(), text);
+        EXPECT_EQ(m_main->m_recorder->m_threshold.load(), level);
+        const std::vector<std::pair<double, double>> line = {{0.0, level}, {duration, level}};
+        EXPECT_EQ(m_main->m_levelSeries->m_points, line);
+        EXPECT_EQ(m_main->m_liveAudioPlot->m_series[1].m_points, line);
+    }
+}
+
+TEST_F(MainWindow, InputDeviceDialogAppliesDeviceAndRate)
+{
+    const std::string device = m_main->m_recorder->getDevice();
+
+    // Cancelled: nothing changes.
+    cFFT* engine = m_main->m_fft;
+    AnswerNextModal([](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
+    Command(1101);
+    EXPECT_EQ(m_main->m_sampleRate, 48000u);
+    EXPECT_EQ(m_main->m_fft, engine);
+
+    // Confirmed with 44100 Hz.
+    wxString preselected;
+    AnswerNextModal([&](wxDialog& shown) {
+        auto& dialog = static_cast<cDlgInputDevice&>(shown);
+        preselected = dialog.m_deviceList->GetStringSelection();
+        dialog.m_sampleRateBox->SetStringSelection("44100");
+        wxCommandEvent choose(wxEVT_COMBOBOX, dialog.m_sampleRateBox->GetId());
+        choose.SetEventObject(dialog.m_sampleRateBox);
+        dialog.m_sampleRateBox->ProcessWindowEvent(choose);
+        wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+        click.SetEventObject(dialog.m_okButton);
+        dialog.m_okButton->ProcessWindowEvent(click);
+    });
+    Command(1101);
+    EXPECT_EQ(preselected, wxString(device));
+    EXPECT_EQ(m_main->m_sampleRate, 44100u);
+    EXPECT_EQ(m_main->m_recorder->getSampleRate(), 44100u);
+    EXPECT_EQ(m_main->m_recorder->getDevice(), device);
+    EXPECT_EQ(m_main->m_fft->m_sampleRate, 44100);
+    EXPECT_EQ(m_main->m_fft->m_binWidth, 44100.0 / 65536.0);
+    EXPECT_EQ(m_main->m_fft->m_window[0], 0.0f);  // still the checked Hann
+    EXPECT_EQ(m_main->m_levelSeries->m_points.back().first, 1.0 / 44100 * 65536);
+    EXPECT_TRUE(m_main->m_timer->IsRunning());
+}
+
+TEST_F(MainWindow, AboutBoxDoesNotHoldTheWindowUp)
+{
+    Command(wxID_ABOUT);
+    int ticks = 0;
+    m_main->Bind(wxEVT_TIMER, [&](wxTimerEvent& event) { ++ticks; event.Skip(); });
+    EXPECT_TRUE(PumpUntil([&] { return ticks >= 3; }, std::chrono::seconds(5)));
+}
+
+TEST(MainExit, BeendenStopsTheTimerAndClosesTheWindow)
+{
+    auto* main = new cMain();
+    main->Show();
+    Pump(std::chrono::milliseconds(100));
+    bool timerStoppedFirst = false;
+    main->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
+        timerStoppedFirst = !main->m_timer->IsRunning();
+        event.Skip();
+    });
+    wxCommandEvent event(wxEVT_MENU, 1004);
+    main->ProcessWindowEvent(event);
+    EXPECT_TRUE(timerStoppedFirst);
+    EXPECT_TRUE(PumpUntil([&] {
+        wxTheApp->ProcessIdle();
+        return wxTopLevelWindows.IndexOf(main) == wxNOT_FOUND;
+    }));
 }
 
 } // namespace
