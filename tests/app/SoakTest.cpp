@@ -1,0 +1,177 @@
+// The whole window for minutes on end: struck bars and noise flow without pause into the
+// capture device while the settings change under it. Every capture that completes must be
+// analysed, and the memory must not grow once every size has been used.
+#include "app/Main.h"
+#include "audio/AudioRecorder.h"
+#include "plot/PlotSeries.h"
+#include "support/WxEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using zelomar::test::DestroyAndWait;
+using zelomar::test::Pump;
+using zelomar::test::PumpUntil;
+
+// Plays an endless stream into the null sink through pacat: a struck bar every 0.35 s, with
+// a partial set of its own each time, over a bed of noise.
+class Feeder
+{
+public:
+    Feeder()
+    {
+        m_pipe = popen("pacat --playback --raw --format=s16le --rate=48000 --channels=1 "
+                       "--latency-msec=50 -d nullsink",
+                       "w");
+        if (m_pipe)
+            m_thread = std::thread([this] { Run(); });
+    }
+
+    ~Feeder()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_pipe)
+            pclose(m_pipe);
+    }
+
+    bool Running() const { return m_pipe != nullptr; }
+
+private:
+    void Run()
+    {
+        const int rate = 48000;
+        const std::size_t period = rate * 35 / 100;
+        std::vector<int16_t> block(4800);
+        uint32_t noise = 12345;
+        std::size_t t = 0;
+        double fundamental = 440.0;
+        while (!m_stop) {
+            for (int16_t& s : block) {
+                const std::size_t phase = t % period;
+                if (phase == 0)
+                    fundamental = 200.0 + static_cast<double>((t / period * 137) % 900);
+                const double time = static_cast<double>(phase) / rate;
+                double x = 0.0;
+                for (int p = 0; p < 3; ++p) {
+                    const double ratio = p == 0 ? 1.0 : (p == 1 ? 4.0 : 10.0);
+                    x += std::exp(-time * (6.0 + 4.0 * p)) *
+                         std::sin(2.0 * M_PI * fundamental * ratio * time) / (p + 1);
+                }
+                noise = noise * 1664525u + 1013904223u;
+                x = 0.6 * x + 0.02 * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0);
+                s = static_cast<int16_t>(std::lround(std::fmax(-1.0, std::fmin(0.99, x)) * 32767.0));
+                ++t;
+            }
+            if (fwrite(block.data(), sizeof(int16_t), block.size(), m_pipe) != block.size())
+                return;
+        }
+    }
+
+    FILE* m_pipe = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+};
+
+long ResidentKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+TEST(Soak, EveryCaptureIsAnalysedWhileSettingsChange)
+{
+    Feeder feeder;
+    ASSERT_TRUE(feeder.Running());
+    auto* main = new cMain();
+    main->Show();
+    Pump(std::chrono::milliseconds(300));
+
+    auto command = [&](int id) {
+        main->m_menuBar->Check(id, !main->m_menuBar->IsChecked(id) || main->m_menuBar->FindItem(id)->IsRadio());
+        wxCommandEvent event(wxEVT_MENU, id);
+        main->ProcessWindowEvent(event);
+    };
+    auto slide = [&](int value) {
+        main->m_levelSlider->SetValue(value);
+        wxCommandEvent event(wxEVT_SLIDER, main->m_levelSlider->GetId());
+        event.SetEventObject(main->m_levelSlider);
+        main->m_levelSlider->ProcessWindowEvent(event);
+    };
+
+    // Watch every tick that finds a capture; the cycle runs right after this handler.
+    std::size_t pending = 0;
+    int analysed = 0, dropped = 0, analysedAtSize = 0;
+    main->Bind(wxEVT_TIMER, [&](wxTimerEvent& event) {
+        std::lock_guard<std::mutex> guard(main->m_recorder->m_lock);
+        if (main->m_recorder->m_captureReady)
+            pending = main->m_recorder->m_captureBuffer.size();
+        event.Skip();
+    });
+    auto settle = [&] {
+        if (pending == 0)
+            return;
+        if (pending >= main->m_fftSize &&
+            main->m_liveAudioSeries->m_pointCount == static_cast<int32_t>(pending)) {
+            ++analysed;
+            ++analysedAtSize;
+        } else {
+            ++dropped;
+        }
+        pending = 0;
+    };
+
+    slide(5);
+    std::vector<long> resident;
+    const int windows[] = {1120, 1122, 1121};
+    int step = 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int id = 1110; id <= 1119; ++id, ++step) {
+            command(id);
+            command(windows[step % 3]);
+            command(1201 + step % 2);  // hide one plot group, show it again below
+            slide(3 + step % 6);
+            // At least two seconds at each size, and at least one capture.
+            analysedAtSize = 0;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            EXPECT_TRUE(PumpUntil([&] {
+                settle();
+                return analysedAtSize >= 1 && std::chrono::steady_clock::now() > until;
+            }, std::chrono::seconds(40))) << "no capture analysed at FFT size " << main->m_fftSize;
+            command(1201 + step % 2);
+        }
+        resident.push_back(ResidentKiB());
+        std::printf("pass %d: %d captures analysed, resident %ld KiB\n", pass + 1, analysed,
+                    resident.back());
+    }
+    EXPECT_EQ(dropped, 0);
+    EXPECT_GE(analysed, 30);
+#ifndef ZELOMAR_SANITIZED
+    // The first pass is the warm-up that grows every buffer to the largest size.
+    for (std::size_t pass = 2; pass < resident.size(); ++pass)
+        EXPECT_LE(resident[pass], resident[1] * 105 / 100) << "pass " << pass + 1;
+#endif
+    EXPECT_TRUE(DestroyAndWait(main));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    zelomar::test::StartToolkit(argc, argv);
+    return RUN_ALL_TESTS();
+}
