@@ -1,0 +1,178 @@
+// What goes wrong around the window: the sound server dies and comes back, there is none at
+// all, a rate is refused, the input is as extreme as 16 bits allow.
+#include "app/Main.h"
+#include "audio/AudioRecorder.h"
+#include "audio/DlgInputDevice.h"
+#include "plot/Plot.h"
+#include "plot/PlotSeries.h"
+#include "support/Audio.h"
+#include "support/PulseServer.h"
+#include "support/WxEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace zelomar::test;
+
+class Faults : public ::testing::Test
+{
+protected:
+    void Open()
+    {
+        m_main = new cMain();
+        m_main->Show();
+        Pump(std::chrono::milliseconds(300));
+        m_main->Bind(wxEVT_TIMER, [this](wxTimerEvent& event) { ++m_ticks; event.Skip(); });
+    }
+
+    void TearDown() override
+    {
+        if (m_main) {
+            EXPECT_TRUE(DestroyAndWait(m_main));
+        }
+    }
+
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        m_main->ProcessWindowEvent(event);
+    }
+
+    // Opens the input-device dialog and confirms it with the given rate.
+    void ChooseDevice(int32_t rate)
+    {
+        AnswerNextModal([rate](wxDialog& shown) {
+            auto& dialog = static_cast<cDlgInputDevice&>(shown);
+            dialog.m_sampleRate = rate;
+            wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+            click.SetEventObject(dialog.m_okButton);
+            dialog.m_okButton->ProcessWindowEvent(click);
+        });
+        Command(1101);
+    }
+
+    bool Responsive()
+    {
+        const int before = m_ticks;
+        return PumpUntil([&] { return m_ticks >= before + 5; }, std::chrono::seconds(5));
+    }
+
+    // Plays a bar whose lowest partial is `frequency` and waits until the window names it.
+    bool StrikeIsNamed(double frequency, const char* note)
+    {
+        const std::string path = TempPath("fault.wav");
+        WriteWav(path, StruckBar({frequency, 4 * frequency, 10 * frequency}, 0.9, 48000, 24000, 96000), 48000);
+        Pump(std::chrono::milliseconds(300));
+        const bool played = PlayWav(path);
+        std::remove(path.c_str());
+        return played && PumpUntil([&] { return m_main->m_noteText->GetLabel() == note; },
+                                   std::chrono::seconds(10));
+    }
+
+    cMain* m_main = nullptr;
+    int m_ticks = 0;
+};
+
+TEST_F(Faults, SoundServerKilledWhileCapturingAndStartedAgain)
+{
+    PulseServer server;
+    ASSERT_TRUE(server.Start());
+    server.Use();
+    Open();
+    ASSERT_TRUE(StrikeIsNamed(525.6, "C5"));
+
+    server.Kill();
+    EXPECT_TRUE(Responsive());
+    Command(1115);  // stop and start against no server
+    EXPECT_TRUE(Responsive());
+
+    // Back again: choosing the FFT size restarts the capture.
+    ASSERT_TRUE(server.Start());
+    Command(1115);
+    EXPECT_TRUE(StrikeIsNamed(442.0, "A4"));
+
+    // Once more, and this time the user picks the device again.
+    server.Kill();
+    EXPECT_TRUE(Responsive());
+    ASSERT_TRUE(server.Start());
+    ChooseDevice(48000);
+    EXPECT_TRUE(StrikeIsNamed(662.2, "E5"));
+}
+
+TEST_F(Faults, RefusedSampleRate)
+{
+    Open();
+    // No device takes 500 kHz; the window goes on, and the next working choice captures.
+    ChooseDevice(500000);
+    EXPECT_EQ(m_main->m_sampleRate, 500000u);
+    EXPECT_TRUE(Responsive());
+    ChooseDevice(48000);
+    EXPECT_EQ(m_main->m_recorder->getSampleRate(), 48000u);
+    EXPECT_TRUE(StrikeIsNamed(525.6, "C5"));
+}
+
+TEST_F(Faults, NoSoundServerAtAll)
+{
+    if (!std::getenv("ZELOMAR_EXPECT_NO_SERVER"))
+        GTEST_SKIP() << "runs in the suite's entry without a sound server";
+    Open();
+    EXPECT_TRUE(sf::SoundRecorder::getAvailableDevices().empty());
+    EXPECT_TRUE(Responsive());
+    ChooseDevice(44100);  // an empty device list, "Ok" at once
+    EXPECT_EQ(m_main->m_sampleRate, 44100u);
+    Command(1110);
+    EXPECT_TRUE(Responsive());
+}
+
+bool Finite(const wxString& text)
+{
+    const wxString lower = text.Lower();
+    return !lower.Contains("nan") && !lower.Contains("inf");
+}
+
+TEST_F(Faults, ExtremeInputFlowsThroughTheWholeCycle)
+{
+    Open();
+    const std::size_t n = 65536;
+    std::vector<double> square(n), silence(n, 0.0), low(n, -1.0), high(n, 32767 / 32768.0);
+    for (std::size_t i = 0; i < n; ++i)
+        square[i] = (i / 50) % 2 ? -1.0 : 32767 / 32768.0;
+    for (const auto* capture : {&square, &silence, &low, &high, &square}) {
+        {
+            std::lock_guard<std::mutex> guard(m_main->m_recorder->m_lock);
+            m_main->m_recorder->m_captureBuffer = *capture;
+            m_main->m_recorder->m_captureReady = true;
+        }
+        ASSERT_TRUE(PumpUntil([&] {
+            std::lock_guard<std::mutex> guard(m_main->m_recorder->m_lock);
+            return !m_main->m_recorder->m_captureReady;
+        }));
+        Pump(std::chrono::milliseconds(50));  // let the plots paint too
+        for (const cPlot* plot : {m_main->m_liveAudioPlot, m_main->m_fftPlot}) {
+            for (const wxString& label : plot->m_xLabels)
+                EXPECT_TRUE(Finite(label)) << label;
+            for (const wxString& label : plot->m_yLabels)
+                EXPECT_TRUE(Finite(label)) << label;
+        }
+        for (int r = 0; r < m_main->m_peakList->GetItemCount(); ++r) {
+            for (unsigned c = 0; c < 3; ++c)
+                EXPECT_TRUE(Finite(m_main->m_peakList->GetTextValue(static_cast<unsigned>(r), c)));
+        }
+        EXPECT_TRUE(Finite(m_main->m_noteText->GetLabel()));
+        EXPECT_TRUE(Finite(m_main->m_centText->GetLabel()));
+    }
+    // The square wave's partials are named.
+    EXPECT_GT(m_main->m_peakList->GetItemCount(), 3);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    StartToolkit(argc, argv);
+    return RUN_ALL_TESTS();
+}
