@@ -147,19 +147,18 @@ void cMain::SetUpPlots()
 {
     const double duration = 1.0 / m_sampleRate * m_fftSize;
 
-    m_liveAudioSeries = new cPlotSeries();
-    m_liveAudioSeries->m_pen = wxPen(wxColour(255, 0, 0), 1, wxPENSTYLE_SOLID);
-    m_liveAudioSeries->m_yMin = -1.0;
-    m_liveAudioSeries->m_yMax = 1.0;
-    m_liveAudioSeries->AppendPoint(0.0, 0.0);
-    m_liveAudioSeries->AppendPoint(duration, 0.0);
-
-    m_levelSeries = new cPlotSeries();
-    m_levelSeries->m_pen = wxPen(wxColour(120, 120, 120), 1, wxPENSTYLE_SOLID);
-    m_levelSeries->m_yMin = -1.0;
-    m_levelSeries->m_yMax = 1.0;
-    m_levelSeries->AppendPoint(0.0, 0.5);
-    m_levelSeries->AppendPoint(duration, 0.5);
+    // The flat waveform and the level line, both across one capture on -1 .. 1.
+    auto liveAudioSeries = [duration](const wxColour& colour, double y) {
+        auto* series = new cPlotSeries();
+        series->m_pen = wxPen(colour, 1, wxPENSTYLE_SOLID);
+        series->m_yMin = -1.0;
+        series->m_yMax = 1.0;
+        series->AppendPoint(0.0, y);
+        series->AppendPoint(duration, y);
+        return series;
+    };
+    m_liveAudioSeries = liveAudioSeries(wxColour(255, 0, 0), 0.0);
+    m_levelSeries = liveAudioSeries(wxColour(120, 120, 120), 0.5);
 
     m_liveAudioPlot->AddSeries(*m_liveAudioSeries);
     m_liveAudioPlot->AddSeries(*m_levelSeries);

@@ -199,96 +199,92 @@ void cPlot::Render(wxDC& dc)
     dc.DestroyClippingRegion();
 }
 
+namespace {
+
+// The grid lines of one axis; `line` draws one across the plot area at a pixel position.
+// The first and last major lines are the frame, in the axis colour.
+template <typename Line>
+void DrawGrid(wxDC& dc, const Ticks& ticks, bool minors, const wxColour& axisColour,
+              const wxColour& gridColour, Line line)
+{
+    if (ticks.count < 2)
+        return;
+    const wxPen frame(axisColour, 1, wxPENSTYLE_SOLID);
+    const wxPen dotted(gridColour, 1, wxPENSTYLE_DOT);
+    for (int i = 0; i < ticks.count; ++i) {
+        dc.SetPen(i == 0 || i == ticks.count - 1 ? frame : dotted);
+        line(ticks.Major(i));
+        if (minors && i < ticks.count - 1) {
+            dc.SetPen(dotted);
+            for (int j = 1; j <= 9; ++j)
+                line(ticks.Minor(i, j));
+        }
+    }
+}
+
+// The tick marks and labels of one axis: `mark` draws a mark of the given half length at a
+// pixel position, `label` places a text measured as (width, height) at a major position.
+// Labels are drawn only while the list fits the tick count.
+template <typename Mark, typename Label>
+void DrawAxis(wxDC& dc, const Ticks& ticks, bool minors, const std::vector<wxString>& labels,
+              const wxColour& axisColour, Mark mark, Label label)
+{
+    if (ticks.count < 2)
+        return;
+    const bool withLabels = !labels.empty() && labels.size() <= static_cast<std::size_t>(ticks.count);
+    dc.SetPen(wxPen(axisColour, 1, wxPENSTYLE_SOLID));
+    for (int i = 0; i < ticks.count; ++i) {
+        mark(ticks.Major(i), 6);
+        if (minors && i < ticks.count - 1) {
+            for (int j = 1; j <= 9; ++j)
+                mark(ticks.Minor(i, j), 2);
+        }
+        if (withLabels && static_cast<std::size_t>(i) < labels.size()) {
+            const wxString& text = labels[static_cast<std::size_t>(i)];
+            wxCoord tw = 0, th = 0;
+            dc.GetTextExtent(text, &tw, &th);
+            dc.SetTextForeground(axisColour);
+            label(ticks.Major(i), text, tw, th);
+        }
+    }
+}
+
+} // namespace
+
 void cPlot::DrawXGrid(wxDC& dc)
 {
     const wxSize size = dc.GetSize();
-    const Ticks ticks = XTicks(*this, size.x);
-    if (ticks.count < 2)
-        return;
     const int top = m_marginTop;
     const int bottom = size.y - m_marginBottom;
-    const bool minors = MinorsDrawable(m_xMinorTicks, m_logX, m_xMin);
-    for (int i = 0; i < ticks.count; ++i) {
-        const bool edge = i == 0 || i == ticks.count - 1;
-        dc.SetPen(edge ? wxPen(m_axisColour, 1, wxPENSTYLE_SOLID) : wxPen(m_gridColour, 1, wxPENSTYLE_DOT));
-        dc.DrawLine(ticks.Major(i), top, ticks.Major(i), bottom);
-        if (minors && i < ticks.count - 1) {
-            dc.SetPen(wxPen(m_gridColour, 1, wxPENSTYLE_DOT));
-            for (int j = 1; j <= 9; ++j)
-                dc.DrawLine(ticks.Minor(i, j), top, ticks.Minor(i, j), bottom);
-        }
-    }
+    DrawGrid(dc, XTicks(*this, size.x), MinorsDrawable(m_xMinorTicks, m_logX, m_xMin), m_axisColour,
+             m_gridColour, [&](int x) { dc.DrawLine(x, top, x, bottom); });
 }
 
 void cPlot::DrawYGrid(wxDC& dc)
 {
     const wxSize size = dc.GetSize();
-    const Ticks ticks = YTicks(*this, size.y);
-    if (ticks.count < 2)
-        return;
     const int left = m_marginLeft;
     const int right = size.x - m_marginRight;
-    const bool minors = MinorsDrawable(m_yMinorTicks, m_logY, m_yMin);
-    for (int i = 0; i < ticks.count; ++i) {
-        const bool edge = i == 0 || i == ticks.count - 1;
-        dc.SetPen(edge ? wxPen(m_axisColour, 1, wxPENSTYLE_SOLID) : wxPen(m_gridColour, 1, wxPENSTYLE_DOT));
-        dc.DrawLine(left, ticks.Major(i), right, ticks.Major(i));
-        if (minors && i < ticks.count - 1) {
-            dc.SetPen(wxPen(m_gridColour, 1, wxPENSTYLE_DOT));
-            for (int j = 1; j <= 9; ++j)
-                dc.DrawLine(left, ticks.Minor(i, j), right, ticks.Minor(i, j));
-        }
-    }
+    DrawGrid(dc, YTicks(*this, size.y), MinorsDrawable(m_yMinorTicks, m_logY, m_yMin), m_axisColour,
+             m_gridColour, [&](int y) { dc.DrawLine(left, y, right, y); });
 }
 
 void cPlot::DrawXAxis(wxDC& dc)
 {
     const wxSize size = dc.GetSize();
-    const Ticks ticks = XTicks(*this, size.x);
-    if (ticks.count < 2)
-        return;
     const int a = size.y - m_marginBottom;
-    const bool minors = MinorsDrawable(m_xMinorTicks, m_logX, m_xMin);
-    const bool labels = !m_xLabels.empty() && m_xLabels.size() <= static_cast<std::size_t>(ticks.count);
-    dc.SetPen(wxPen(m_axisColour, 1, wxPENSTYLE_SOLID));
-    for (int i = 0; i < ticks.count; ++i) {
-        const int x = ticks.Major(i);
-        dc.DrawLine(x, a + 6, x, a - 6);
-        if (minors && i < ticks.count - 1) {
-            for (int j = 1; j <= 9; ++j)
-                dc.DrawLine(ticks.Minor(i, j), a + 2, ticks.Minor(i, j), a - 2);
-        }
-        if (labels && static_cast<std::size_t>(i) < m_xLabels.size()) {
-            wxCoord tw = 0, th = 0;
-            dc.GetTextExtent(m_xLabels[static_cast<std::size_t>(i)], &tw, &th);
-            dc.SetTextForeground(m_axisColour);
-            dc.DrawText(m_xLabels[static_cast<std::size_t>(i)], x - tw / 2, a + th / 2);
-        }
-    }
+    DrawAxis(
+        dc, XTicks(*this, size.x), MinorsDrawable(m_xMinorTicks, m_logX, m_xMin), m_xLabels,
+        m_axisColour, [&](int x, int half) { dc.DrawLine(x, a + half, x, a - half); },
+        [&](int x, const wxString& text, int tw, int th) { dc.DrawText(text, x - tw / 2, a + th / 2); });
 }
 
 void cPlot::DrawYAxis(wxDC& dc)
 {
     const wxSize size = dc.GetSize();
-    const Ticks ticks = YTicks(*this, size.y);
-    if (ticks.count < 2)
-        return;
     const int a = m_marginLeft;
-    const bool minors = MinorsDrawable(m_yMinorTicks, m_logY, m_yMin);
-    const bool labels = !m_yLabels.empty() && m_yLabels.size() <= static_cast<std::size_t>(ticks.count);
-    dc.SetPen(wxPen(m_axisColour, 1, wxPENSTYLE_SOLID));
-    for (int i = 0; i < ticks.count; ++i) {
-        const int y = ticks.Major(i);
-        dc.DrawLine(a + 6, y, a - 6, y);
-        if (minors && i < ticks.count - 1) {
-            for (int j = 1; j <= 9; ++j)
-                dc.DrawLine(a + 2, ticks.Minor(i, j), a - 2, ticks.Minor(i, j));
-        }
-        if (labels && static_cast<std::size_t>(i) < m_yLabels.size()) {
-            wxCoord tw = 0, th = 0;
-            dc.GetTextExtent(m_yLabels[static_cast<std::size_t>(i)], &tw, &th);
-            dc.SetTextForeground(m_axisColour);
-            dc.DrawText(m_yLabels[static_cast<std::size_t>(i)], a - tw - 10, y - th / 2);
-        }
-    }
+    DrawAxis(
+        dc, YTicks(*this, size.y), MinorsDrawable(m_yMinorTicks, m_logY, m_yMin), m_yLabels,
+        m_axisColour, [&](int y, int half) { dc.DrawLine(a + half, y, a - half, y); },
+        [&](int y, const wxString& text, int tw, int th) { dc.DrawText(text, a - tw - 10, y - th / 2); });
 }
