@@ -16,7 +16,7 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 build_dir="$ZELOMAR_ROOT/build${sanitize:+-$sanitize}"
 
-zelomar_install "${ZELOMAR_PACKAGES[@]}" xvfb xauth pulseaudio pulseaudio-utils libfftw3-dev dpkg-dev
+zelomar_install "${ZELOMAR_PACKAGES[@]}" xvfb xauth pulseaudio pulseaudio-utils libfftw3-dev dpkg-dev libx11-dev
 zelomar_build "$build_dir" -DCMAKE_BUILD_TYPE=Release -DZELOMAR_SANITIZE="$sanitize"
 
 runtime=$(mktemp -d /tmp/zelomar-test.XXXXXX)
