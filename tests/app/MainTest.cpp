@@ -589,6 +589,6 @@ TEST(MainExit, BeendenStopsTheTimerAndClosesTheWindow)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    zelomar::test::StartToolkit(argc, argv, new cApp);
+    zelomar::test::StartToolkit(argc, argv, [] { return new cApp; });
     return RUN_ALL_TESTS();
 }

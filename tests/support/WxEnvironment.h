@@ -10,8 +10,8 @@ class wxWindow;
 namespace zelomar::test {
 
 // Starts the toolkit on $DISPLAY for a whole test binary; call from main() before
-// RUN_ALL_TESTS. The application object is the caller's (a plain wxApp when null).
-void StartToolkit(int argc, char** argv, wxApp* app = nullptr);
+// RUN_ALL_TESTS. makeApp creates the application object (a plain wxApp when empty).
+void StartToolkit(int argc, char** argv, std::function<wxApp*()> makeApp = {});
 
 // Runs the event loop until done() holds or the timeout passes; returns done().
 bool PumpUntil(const std::function<bool()>& done,
