@@ -6,6 +6,7 @@
 #include "plot/Plot.h"
 #include "plot/PlotSeries.h"
 #include "support/Audio.h"
+#include "support/MainDriver.h"
 #include "support/PulseServer.h"
 #include "support/WxEnvironment.h"
 
@@ -35,11 +36,7 @@ protected:
         }
     }
 
-    void Command(int id)
-    {
-        wxCommandEvent event(wxEVT_MENU, id);
-        m_main->ProcessWindowEvent(event);
-    }
+    void Command(int id) { SendMenu(*m_main, id); }
 
     // Opens the input-device dialog and confirms it with the given rate.
     void ChooseDevice(int32_t rate)
@@ -141,15 +138,7 @@ TEST_F(Faults, ExtremeInputFlowsThroughTheWholeCycle)
     for (std::size_t i = 0; i < n; ++i)
         square[i] = (i / 50) % 2 ? -1.0 : 32767 / 32768.0;
     for (const auto* capture : {&square, &silence, &low, &high, &square}) {
-        {
-            std::lock_guard<std::mutex> guard(m_main->m_recorder->m_lock);
-            m_main->m_recorder->m_captureBuffer = *capture;
-            m_main->m_recorder->m_captureReady = true;
-        }
-        ASSERT_TRUE(PumpUntil([&] {
-            std::lock_guard<std::mutex> guard(m_main->m_recorder->m_lock);
-            return !m_main->m_recorder->m_captureReady;
-        }));
+        ASSERT_TRUE(HandOver(*m_main, *capture));
         Pump(std::chrono::milliseconds(50));  // let the plots paint too
         for (const cPlot* plot : {m_main->m_liveAudioPlot, m_main->m_fftPlot}) {
             for (const wxString& label : plot->m_xLabels)

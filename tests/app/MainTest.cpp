@@ -8,6 +8,7 @@
 #include "plot/Plot.h"
 #include "plot/PlotSeries.h"
 #include "support/Audio.h"
+#include "support/MainDriver.h"
 #include "support/Pixels.h"
 #include "support/WxEnvironment.h"
 
@@ -88,20 +89,7 @@ protected:
 
     void TearDown() override { EXPECT_TRUE(DestroyAndWait(m_main)); }
 
-    // Hands the window a completed capture as the recorder would and waits for the tick
-    // that takes it.
-    bool Strike(const std::vector<double>& capture)
-    {
-        {
-            std::lock_guard<std::mutex> guard(m_main->m_recorder->m_lock);
-            m_main->m_recorder->m_captureBuffer = capture;
-            m_main->m_recorder->m_captureReady = true;
-        }
-        return PumpUntil([&] {
-            std::lock_guard<std::mutex> guard(m_main->m_recorder->m_lock);
-            return !m_main->m_recorder->m_captureReady;
-        });
-    }
+    bool Strike(const std::vector<double>& capture) { return zelomar::test::HandOver(*m_main, capture); }
 
     std::vector<std::vector<wxString>> Rows() const
     {
@@ -114,12 +102,7 @@ protected:
         return rows;
     }
 
-    void Command(int id)
-    {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(m_main);
-        m_main->ProcessWindowEvent(event);
-    }
+    void Command(int id) { zelomar::test::SendMenu(*m_main, id); }
 
     // What the toolkit does when the user picks a check item.
     void Toggle(int id)
@@ -128,14 +111,7 @@ protected:
         Command(id);
     }
 
-    void MoveSlider(int value)
-    {
-        m_main->m_levelSlider->SetValue(value);
-        wxCommandEvent event(wxEVT_SLIDER, m_main->m_levelSlider->GetId());
-        event.SetEventObject(m_main->m_levelSlider);
-        event.SetInt(value);
-        m_main->m_levelSlider->ProcessWindowEvent(event);
-    }
+    void MoveSlider(int value) { zelomar::test::MoveSlider(*m_main, value); }
 
     int GroupHeight(wxStaticBoxSizer* group) const
     {
@@ -484,11 +460,7 @@ TEST_F(MainWindow, FftSizeItemsKeepSizeCaptureLengthAndEngineTogether)
     Command(1115);
     ASSERT_TRUE(Strike(BarCapture()));
     m_main->m_fft->SetWindow(cFFT::Rectangular);
-    {
-        std::lock_guard<std::mutex> guard(m_main->m_recorder->m_lock);
-        m_main->m_recorder->m_captureBuffer = std::vector<double>(65536, 0.0);
-        m_main->m_recorder->m_captureReady = true;
-    }
+    zelomar::test::PutCapture(*m_main, std::vector<double>(65536, 0.0));
     Command(1115);
     EXPECT_FLOAT_EQ(m_main->m_fft->m_window[0], 0.08f);
     Pump(std::chrono::milliseconds(100));

@@ -4,6 +4,7 @@
 #include "app/Main.h"
 #include "audio/AudioRecorder.h"
 #include "plot/PlotSeries.h"
+#include "support/MainDriver.h"
 #include "support/WxEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -100,17 +101,13 @@ TEST(Soak, EveryCaptureIsAnalysedWhileSettingsChange)
     main->Show();
     Pump(std::chrono::milliseconds(300));
 
+    // What the toolkit does when the user picks an item: radio items get the mark, check
+    // items toggle it, then the command goes out.
     auto command = [&](int id) {
         main->m_menuBar->Check(id, !main->m_menuBar->IsChecked(id) || main->m_menuBar->FindItem(id)->IsRadio());
-        wxCommandEvent event(wxEVT_MENU, id);
-        main->ProcessWindowEvent(event);
+        zelomar::test::SendMenu(*main, id);
     };
-    auto slide = [&](int value) {
-        main->m_levelSlider->SetValue(value);
-        wxCommandEvent event(wxEVT_SLIDER, main->m_levelSlider->GetId());
-        event.SetEventObject(main->m_levelSlider);
-        main->m_levelSlider->ProcessWindowEvent(event);
-    };
+    auto slide = [&](int value) { zelomar::test::MoveSlider(*main, value); };
 
     // Watch every tick that finds a capture; the cycle runs right after this handler.
     std::size_t pending = 0;
