@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include "app/MenuId.h"
 #include "audio/AudioRecorder.h"
 #include "dsp/FFT.h"
 #include "dsp/NoteTable.h"
@@ -18,18 +19,17 @@ cMain::cMain()
     SetSizeHints(800, 600);
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
 
-    m_sampleRate = 48000;
-    m_fftSize = 65536;
+    m_sampleRate = cAudioRecorder::kDefaultSampleRate;
+    m_fftSize = FftSizeOfItem(MenuFftSize65536);
 
-    m_noteTable = new cNoteTable(442.0);
+    m_noteTable = std::make_unique<cNoteTable>(442.0);
 
-    m_fft = new cFFT(static_cast<int32_t>(m_sampleRate), m_fftSize);
-    m_fft->SetWindow(cFFT::Rectangular);
+    m_fft = std::make_unique<cFFT>(static_cast<int32_t>(m_sampleRate), m_fftSize);
     m_fft->SetWindow(cFFT::Hann);
 
-    m_recorder = new cAudioRecorder();
+    m_recorder = std::make_unique<cAudioRecorder>();
     m_recorder->m_captureLength = static_cast<int32_t>(m_fftSize);
-    m_recorder->m_threshold = 0.5f;
+    m_recorder->m_threshold = kDefaultLevel;
 
     BuildLayout();
     SetUpPlots();
@@ -38,25 +38,22 @@ cMain::cMain()
     // first tick finds every member in place.
     m_recorder->start(m_sampleRate);
 
-    m_timer = new wxTimer(this, kTimerId);
-    m_timer->Start(10, wxTIMER_CONTINUOUS);
+    m_timer = std::make_unique<wxTimer>(this, kTimerId);
+    m_timer->Start(kTimerInterval, wxTIMER_CONTINUOUS);
 }
 
 cMain::~cMain()
 {
     m_timer->Stop();
 
-    for (int id : {1004, 1101, 1120, 1121, 1122, 1201, 1202, 1203, static_cast<int>(wxID_ABOUT)})
+    for (int id : {MenuExit, MenuInputDevice, MenuWindowRectangular, MenuWindowHann,
+                   MenuWindowHamming, MenuViewLiveAudio, MenuViewFft, MenuViewWaterfall, MenuAbout})
         Disconnect(id, wxEVT_MENU);
-    for (int id = 1110; id <= 1119; ++id)
+    for (int id = MenuFftSizeFirst; id <= MenuFftSizeLast; ++id)
         Disconnect(id, wxEVT_MENU);
 
-    delete m_timer;
-    delete m_recorder;  // stops its capture thread first
-    delete m_fft;
-    delete m_noteTable;
-    delete m_liveAudioSeries;
-    delete m_levelSeries;
-    delete m_fftSeries;
-    delete m_fftSecondSeries;
+    // The timer goes before the recorder, and the recorder stops its capture thread before
+    // anything it could reach is gone.
+    m_timer.reset();
+    m_recorder.reset();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Analysis.h"
+
 #include <wx/dataview.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -10,6 +12,7 @@
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,8 @@ class cMain : public wxFrame
 {
 public:
     static constexpr int kTimerId = 8128;
+    static constexpr int kTimerInterval = 10;  // milliseconds
+    static constexpr float kDefaultLevel = 0.5f;
 
     cMain();
     ~cMain() override;
@@ -46,6 +51,7 @@ public:
     void OnMenuAbout(wxCommandEvent& event);
     void OnLevelSlider(wxCommandEvent& event);
     void RebuildEngine();
+    static wxString LevelText(float level);
 
     // Measurement cycle (MainCycle.cpp).
     void OnTimer(wxTimerEvent& event);
@@ -67,21 +73,21 @@ public:
     wxSlider* m_levelSlider = nullptr;
     wxStaticText* m_levelText = nullptr;
     cPlot* m_liveAudioPlot = nullptr;
-    cPlotSeries* m_liveAudioSeries = nullptr;
-    cPlotSeries* m_levelSeries = nullptr;
+    std::unique_ptr<cPlotSeries> m_liveAudioSeries;
+    std::unique_ptr<cPlotSeries> m_levelSeries;
     wxStaticBoxSizer* m_fftSizer = nullptr;
     cPlot* m_fftPlot = nullptr;
-    cPlotSeries* m_fftSeries = nullptr;
-    cPlotSeries* m_fftSecondSeries = nullptr;
+    std::unique_ptr<cPlotSeries> m_fftSeries;
+    std::unique_ptr<cPlotSeries> m_fftSecondSeries;
     wxStaticBoxSizer* m_waterfallSizer = nullptr;
     wxStaticBoxSizer* m_peaksSizer = nullptr;
     wxStaticText* m_noteText = nullptr;
     wxStaticText* m_centText = nullptr;
     wxDataViewListCtrl* m_peakList = nullptr;
-    cAudioRecorder* m_recorder = nullptr;
-    cFFT* m_fft = nullptr;
-    cNoteTable* m_noteTable = nullptr;
-    wxTimer* m_timer = nullptr;
+    std::unique_ptr<cAudioRecorder> m_recorder;
+    std::unique_ptr<cFFT> m_fft;
+    std::unique_ptr<cNoteTable> m_noteTable;
+    std::unique_ptr<wxTimer> m_timer;
     uint32_t m_sampleRate = 0;
     uint32_t m_fftSize = 0;
 
@@ -90,7 +96,7 @@ public:
     // the tick that filled it.
     std::vector<double> m_capture;
     std::vector<std::pair<double, double>> m_points;
-    std::vector<double> m_spectrum;
+    cAnalysis m_analysis;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,5 +1,7 @@
 #include "app/Main.h"
 
+#include "app/MenuId.h"
+
 #include "audio/AudioRecorder.h"
 #include "audio/DlgInputDevice.h"
 #include "dsp/FFT.h"
@@ -31,24 +33,24 @@ void cMain::OnMenuInputDevice(wxCommandEvent& event)
 void cMain::OnMenuFftSize(wxCommandEvent& event)
 {
     const int id = event.GetId();
-    if (id < 1110 || id > 1119)
+    if (id < MenuFftSizeFirst || id > MenuFftSizeLast)
         return;
-    const uint32_t size = 1u << (id - 1099);
+    const uint32_t size = FftSizeOfItem(id);
     m_timer->Stop();
     m_recorder->stop();
     m_fftSize = size;
     m_recorder->m_captureLength = static_cast<int32_t>(size);
     RebuildEngine();
     m_recorder->start(m_sampleRate);
-    m_timer->Start(10, wxTIMER_CONTINUOUS);
+    m_timer->Start(kTimerInterval, wxTIMER_CONTINUOUS);
 }
 
 void cMain::OnMenuFftWindow(wxCommandEvent& event)
 {
     switch (event.GetId()) {
-    case 1120: m_fft->SetWindow(cFFT::Rectangular); break;
-    case 1121: m_fft->SetWindow(cFFT::Hann); break;
-    case 1122: m_fft->SetWindow(cFFT::Hamming); break;
+    case MenuWindowRectangular: m_fft->SetWindow(cFFT::Rectangular); break;
+    case MenuWindowHann: m_fft->SetWindow(cFFT::Hann); break;
+    case MenuWindowHamming: m_fft->SetWindow(cFFT::Hamming); break;
     default: break;
     }
 }
@@ -78,21 +80,25 @@ void cMain::OnMenuAbout(wxCommandEvent&)
 void cMain::OnLevelSlider(wxCommandEvent& event)
 {
     const auto level = static_cast<float>(m_levelSlider->GetValue() / 100.0);
-    m_levelText->SetLabel(wxString::Format(" %1.2f", level));
+    m_levelText->SetLabel(LevelText(level));
     m_recorder->m_threshold = level;
     UpdateLevelLine(level);
     event.Skip();
+}
+
+wxString cMain::LevelText(float level)
+{
+    return wxString::Format(" %1.2f", level);
 }
 
 void cMain::RebuildEngine()
 {
     // The window in use is always the one the menu shows checked.
     int32_t window = cFFT::Hann;
-    if (m_menuFftWindow->IsChecked(1120))
+    if (m_menuFftWindow->IsChecked(MenuWindowRectangular))
         window = cFFT::Rectangular;
-    else if (m_menuFftWindow->IsChecked(1122))
+    else if (m_menuFftWindow->IsChecked(MenuWindowHamming))
         window = cFFT::Hamming;
-    delete m_fft;
-    m_fft = new cFFT(static_cast<int32_t>(m_sampleRate), m_fftSize);
+    m_fft = std::make_unique<cFFT>(static_cast<int32_t>(m_sampleRate), m_fftSize);
     m_fft->SetWindow(window);
 }

@@ -1,5 +1,7 @@
 #include "app/Main.h"
 
+#include "app/MenuId.h"
+
 #include "plot/Plot.h"
 #include "plot/PlotSeries.h"
 
@@ -13,56 +15,56 @@ void cMain::BuildLayout()
     m_menuBar = new wxMenuBar();
 
     m_menuFile = new wxMenu();
-    m_menuFile->Append(1001, "Neu", "Neues Stimmprojekt starten.", wxITEM_NORMAL);
-    m_menuFile->Enable(1001, false);
-    m_menuFile->Append(1002, L"Öffnen", L"Stimmprojekt öffnen.", wxITEM_NORMAL);
-    m_menuFile->Enable(1002, false);
-    m_menuFile->Append(1003, "Speichern", "Stimmprojekt speichern.", wxITEM_NORMAL);
-    m_menuFile->Enable(1003, false);
+    m_menuFile->Append(MenuNew, "Neu", "Neues Stimmprojekt starten.", wxITEM_NORMAL);
+    m_menuFile->Enable(MenuNew, false);
+    m_menuFile->Append(MenuOpen, L"Öffnen", L"Stimmprojekt öffnen.", wxITEM_NORMAL);
+    m_menuFile->Enable(MenuOpen, false);
+    m_menuFile->Append(MenuSave, "Speichern", "Stimmprojekt speichern.", wxITEM_NORMAL);
+    m_menuFile->Enable(MenuSave, false);
     m_menuFile->AppendSeparator();
-    m_menuFile->Append(1004, "Beenden", "Programm beenden.", wxITEM_NORMAL);
-    bind(1004, wxCommandEventHandler(cMain::OnMenuExit));
+    m_menuFile->Append(MenuExit, "Beenden", "Programm beenden.", wxITEM_NORMAL);
+    bind(MenuExit, wxCommandEventHandler(cMain::OnMenuExit));
     m_menuBar->Append(m_menuFile, "Datei");
 
     m_menuSettings = new wxMenu();
-    m_menuSettings->Append(1101, L"Eingabegerät", L"Audio-Eingabegerät auswählen.", wxITEM_NORMAL);
-    bind(1101, wxCommandEventHandler(cMain::OnMenuInputDevice));
+    m_menuSettings->Append(MenuInputDevice, L"Eingabegerät", L"Audio-Eingabegerät auswählen.", wxITEM_NORMAL);
+    bind(MenuInputDevice, wxCommandEventHandler(cMain::OnMenuInputDevice));
     m_menuBar->Append(m_menuSettings, "Einstellungen");
 
     m_menuFft = new wxMenu();
     m_menuFftSize = new wxMenu();
-    for (int id = 1110; id <= 1119; ++id) {
-        m_menuFftSize->Append(id, wxString::Format("%d", 1 << (id - 1099)), "", wxITEM_RADIO);
+    for (int id = MenuFftSizeFirst; id <= MenuFftSizeLast; ++id) {
+        m_menuFftSize->Append(id, wxString::Format("%u", FftSizeOfItem(id)), "", wxITEM_RADIO);
         bind(id, wxCommandEventHandler(cMain::OnMenuFftSize));
     }
-    m_menuFftSize->Check(1115, true);
+    m_menuFftSize->Check(MenuFftSize65536, true);
     m_menuFftWindow = new wxMenu();
-    m_menuFftWindow->Append(1120, "Rechteck", "", wxITEM_RADIO);
-    bind(1120, wxCommandEventHandler(cMain::OnMenuFftWindow));
-    m_menuFftWindow->Append(1121, "Hanning", "", wxITEM_RADIO);
-    bind(1121, wxCommandEventHandler(cMain::OnMenuFftWindow));
-    m_menuFftWindow->Append(1122, "Hamming", "", wxITEM_RADIO);
-    bind(1122, wxCommandEventHandler(cMain::OnMenuFftWindow));
-    m_menuFftWindow->Check(1121, true);
+    m_menuFftWindow->Append(MenuWindowRectangular, "Rechteck", "", wxITEM_RADIO);
+    bind(MenuWindowRectangular, wxCommandEventHandler(cMain::OnMenuFftWindow));
+    m_menuFftWindow->Append(MenuWindowHann, "Hanning", "", wxITEM_RADIO);
+    bind(MenuWindowHann, wxCommandEventHandler(cMain::OnMenuFftWindow));
+    m_menuFftWindow->Append(MenuWindowHamming, "Hamming", "", wxITEM_RADIO);
+    bind(MenuWindowHamming, wxCommandEventHandler(cMain::OnMenuFftWindow));
+    m_menuFftWindow->Check(MenuWindowHann, true);
     m_menuFft->AppendSubMenu(m_menuFftSize, L"FFT Größe");
     m_menuFft->AppendSubMenu(m_menuFftWindow, "FFT Fenster");
     m_menuSettings->AppendSubMenu(m_menuFft, "FFT");
 
     m_menuView = new wxMenu();
-    m_itemLiveAudio = m_menuView->Append(1201, "LiveAudio", "Live-Audio darstellen.", wxITEM_CHECK);
-    bind(1201, wxCommandEventHandler(cMain::OnMenuView));
+    m_itemLiveAudio = m_menuView->Append(MenuViewLiveAudio, "LiveAudio", "Live-Audio darstellen.", wxITEM_CHECK);
+    bind(MenuViewLiveAudio, wxCommandEventHandler(cMain::OnMenuView));
     m_itemLiveAudio->Check(true);
-    m_itemFft = m_menuView->Append(1202, "FFT", "FFT darstellen.", wxITEM_CHECK);
-    bind(1202, wxCommandEventHandler(cMain::OnMenuView));
+    m_itemFft = m_menuView->Append(MenuViewFft, "FFT", "FFT darstellen.", wxITEM_CHECK);
+    bind(MenuViewFft, wxCommandEventHandler(cMain::OnMenuView));
     m_itemFft->Check(true);
-    m_itemWaterfall = m_menuView->Append(1203, "Wasserfall", "Wasserfall darstellen.", wxITEM_CHECK);
-    bind(1203, wxCommandEventHandler(cMain::OnMenuView));
+    m_itemWaterfall = m_menuView->Append(MenuViewWaterfall, "Wasserfall", "Wasserfall darstellen.", wxITEM_CHECK);
+    bind(MenuViewWaterfall, wxCommandEventHandler(cMain::OnMenuView));
     m_itemWaterfall->Enable(false);
     m_menuBar->Append(m_menuView, "Ansicht");
 
     m_menuAbout = new wxMenu();
-    m_menuAbout->Append(wxID_ABOUT, "Hilfe", "", wxITEM_NORMAL);
-    bind(wxID_ABOUT, wxCommandEventHandler(cMain::OnMenuAbout));
+    m_menuAbout->Append(MenuAbout, "Hilfe", "", wxITEM_NORMAL);
+    bind(MenuAbout, wxCommandEventHandler(cMain::OnMenuAbout));
     m_menuBar->Append(m_menuAbout, L"Über");
 
     SetMenuBar(m_menuBar);
@@ -78,11 +80,12 @@ void cMain::BuildLayout()
     auto* levelCaption = new wxStaticText(liveAudioBox, wxID_ANY, "Level", wxDefaultPosition,
                                           wxDefaultSize, 0, "staticText");
     levelCaption->Wrap(-1);
-    m_levelSlider = new wxSlider(liveAudioBox, wxID_ANY, 50, 0, 100, wxDefaultPosition,
-                                 wxDefaultSize, wxSL_VERTICAL | wxSL_LEFT | wxSL_INVERSE,
-                                 wxDefaultValidator, "slider");
-    m_levelText = new wxStaticText(liveAudioBox, wxID_ANY, " 0.50", wxDefaultPosition,
-                                   wxDefaultSize, 0, "staticText");
+    m_levelSlider = new wxSlider(liveAudioBox, wxID_ANY, static_cast<int>(kDefaultLevel * 100), 0,
+                                 100, wxDefaultPosition, wxDefaultSize,
+                                 wxSL_VERTICAL | wxSL_LEFT | wxSL_INVERSE, wxDefaultValidator,
+                                 "slider");
+    m_levelText = new wxStaticText(liveAudioBox, wxID_ANY, LevelText(kDefaultLevel),
+                                   wxDefaultPosition, wxDefaultSize, 0, "staticText");
     m_levelText->Wrap(-1);
     m_liveAudioSizer->Add(m_liveAudioPlot, 1, wxEXPAND, 0);
     auto* levelGrid = new wxFlexGridSizer(3, 1, 0, 0);
@@ -149,7 +152,7 @@ void cMain::SetUpPlots()
 
     // The flat waveform and the level line, both across one capture on -1 .. 1.
     auto liveAudioSeries = [duration](const wxColour& colour, double y) {
-        auto* series = new cPlotSeries();
+        auto series = std::make_unique<cPlotSeries>();
         series->m_pen = wxPen(colour, 1, wxPENSTYLE_SOLID);
         series->m_yMin = -1.0;
         series->m_yMax = 1.0;
@@ -158,7 +161,7 @@ void cMain::SetUpPlots()
         return series;
     };
     m_liveAudioSeries = liveAudioSeries(wxColour(255, 0, 0), 0.0);
-    m_levelSeries = liveAudioSeries(wxColour(120, 120, 120), 0.5);
+    m_levelSeries = liveAudioSeries(wxColour(120, 120, 120), kDefaultLevel);
 
     m_liveAudioPlot->AddSeries(*m_liveAudioSeries);
     m_liveAudioPlot->AddSeries(*m_levelSeries);
@@ -173,7 +176,7 @@ void cMain::SetUpPlots()
     // The second spectrum series never gets points: its bounds keep the axes at least
     // 24 .. 24000 Hz by 0.001 .. 100.
     auto spectrumSeries = [](const wxColour& colour) {
-        auto* series = new cPlotSeries();
+        auto series = std::make_unique<cPlotSeries>();
         series->m_pen = wxPen(colour, 1, wxPENSTYLE_SOLID);
         series->m_xMin = 24.0;
         series->m_xMax = 24000.0;

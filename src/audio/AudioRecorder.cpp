@@ -72,3 +72,28 @@ bool cAudioRecorder::onProcessSamples(const sf::Int16* samples, std::size_t samp
 void cAudioRecorder::onStop()
 {
 }
+
+bool cAudioRecorder::TakeCapture(std::vector<double>& out)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_captureReady)
+        return false;
+    out.assign(m_captureBuffer.begin(), m_captureBuffer.end());
+    // clear keeps the capacity, so the capture thread does not allocate for the next strike.
+    m_captureBuffer.clear();
+    m_captureReady = false;
+    return true;
+}
+
+void cAudioRecorder::PutCapture(const std::vector<double>& samples)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_captureBuffer.assign(samples.begin(), samples.end());
+    m_captureReady = true;
+}
+
+bool cAudioRecorder::HasCapture()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_captureReady;
+}

@@ -15,6 +15,7 @@ class cAudioRecorder : public sf::SoundRecorder
 {
 public:
     enum State : uint8_t { Waiting = 0, Capturing = 1 };
+    static constexpr unsigned kDefaultSampleRate = 48000;
 
     cAudioRecorder();
     ~cAudioRecorder() override;
@@ -22,6 +23,13 @@ public:
     bool onStart() override;
     bool onProcessSamples(const sf::Int16* samples, std::size_t sampleCount) override;
     void onStop() override;
+
+    // Moves a completed capture into `out` (reusing its storage) and re-arms the recorder;
+    // false, with `out` untouched, while no capture is complete.
+    bool TakeCapture(std::vector<double>& out);
+    // Completes a capture with samples from elsewhere, as if they had been captured.
+    void PutCapture(const std::vector<double>& samples);
+    bool HasCapture();
 
     std::atomic<float> m_threshold{0.0f};
     int32_t m_captureLength = 65536;

@@ -1,6 +1,7 @@
 #include "dsp/FFT.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -201,6 +202,11 @@ void BitReverse(std::complex<double>* x, std::size_t n)
     }
 }
 
+bool IsPowerOfTwo(std::size_t n)
+{
+    return n != 0 && (n & (n - 1)) == 0;
+}
+
 } // namespace
 
 cFFT::cFFT(int32_t sampleRate, uint32_t fftSize)
@@ -208,6 +214,9 @@ cFFT::cFFT(int32_t sampleRate, uint32_t fftSize)
     , m_fftSize(fftSize)
     , m_binWidth(static_cast<double>(sampleRate) / static_cast<double>(fftSize))
 {
+    // The bit reversal and the stages index by powers of two; any other size runs off the end.
+    if (fftSize < 2 || !IsPowerOfTwo(fftSize))
+        throw std::invalid_argument("FFT size must be a power of two of at least 2");
     BuildTwiddles(fftSize);
 }
 
@@ -270,6 +279,8 @@ void cFFT::Transform(std::vector<std::complex<double>>& data)
     const std::size_t n = data.size();
     if (n <= 1)
         return;
+    if (!IsPowerOfTwo(n))
+        throw std::invalid_argument("transform length must be a power of two");
     if (n > m_twiddleSize)
         BuildTwiddles(n);
     BitReverse(data.data(), n);

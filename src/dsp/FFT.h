@@ -10,11 +10,13 @@ class cFFT
 public:
     enum WindowType { Rectangular = 0, Hann = 1, Hamming = 2 };
 
+    // Throws std::invalid_argument unless fftSize is a power of two of at least 2.
     cFFT(int32_t sampleRate, uint32_t fftSize);
 
     void SetWindow(int32_t type);
     void ComputeSpectrum(const std::vector<double>& samples, std::vector<double>& out);
-    // Unnormalised forward DFT in place, natural order; the length must be a power of two.
+    // Unnormalised forward DFT in place, natural order; a length that is not a power of two
+    // throws std::invalid_argument.
     void Transform(std::vector<std::complex<double>>& data);
 
     int32_t m_sampleRate;

@@ -14,6 +14,11 @@ struct cPeak
 class cPeakDetector
 {
 public:
+    // The detector the program uses: a bin stands out when it is more than four times
+    // the sum of its 127 nearest neighbours on either side, divided by 128.
+    static constexpr uint32_t kDefaultSpan = 128;
+    static constexpr double kDefaultFactor = 4.0;
+
     cPeakDetector(uint32_t span, double factor);
 
     std::vector<cPeak> FindPeaks(const std::vector<double>& spectrum) const;

@@ -1,6 +1,7 @@
 // What goes wrong around the window: the sound server dies and comes back, there is none at
 // all, a rate is refused, the input is as extreme as 16 bits allow.
 #include "app/Main.h"
+#include "app/MenuId.h"
 #include "audio/AudioRecorder.h"
 #include "audio/DlgInputDevice.h"
 #include "plot/Plot.h"
@@ -48,7 +49,7 @@ protected:
             click.SetEventObject(dialog.m_okButton);
             dialog.m_okButton->ProcessWindowEvent(click);
         });
-        Command(1101);
+        Command(MenuInputDevice);
     }
 
     bool Responsive()
@@ -83,12 +84,12 @@ TEST_F(Faults, SoundServerKilledWhileCapturingAndStartedAgain)
 
     server.Kill();
     EXPECT_TRUE(Responsive());
-    Command(1115);  // stop and start against no server
+    Command(MenuFftSize65536);  // stop and start against no server
     EXPECT_TRUE(Responsive());
 
     // Back again: choosing the FFT size restarts the capture.
     ASSERT_TRUE(server.Start());
-    Command(1115);
+    Command(MenuFftSize65536);
     EXPECT_TRUE(StrikeIsNamed(442.0, "A4"));
 
     // Once more, and this time the user picks the device again.
@@ -120,7 +121,7 @@ TEST_F(Faults, NoSoundServerAtAll)
     EXPECT_TRUE(Responsive());
     ChooseDevice(44100);  // an empty device list, "Ok" at once
     EXPECT_EQ(m_main->m_sampleRate, 44100u);
-    Command(1110);
+    Command(MenuFftSizeFirst);
     EXPECT_TRUE(Responsive());
 }
 

@@ -1,10 +1,11 @@
 #include "app/App.h"
 #include "app/Main.h"
+#include "app/MenuId.h"
 #include "audio/AudioRecorder.h"
 #include "audio/DlgInputDevice.h"
+#include "dsp/Analysis.h"
 #include "dsp/FFT.h"
 #include "dsp/NoteTable.h"
-#include "dsp/PeakDetector.h"
 #include "plot/Plot.h"
 #include "plot/PlotSeries.h"
 #include "support/Audio.h"
@@ -147,6 +148,12 @@ void SaveScreenshot(wxWindow* window, const char* name)
     image.SaveFile(wxString(ZELOMAR_SCREENSHOT_DIR "/") + name, wxBITMAP_TYPE_PNG);
 }
 
+// The identifiers by which other tools reach the menu items.
+static_assert(MenuNew == 1001 && MenuOpen == 1002 && MenuSave == 1003 && MenuExit == 1004);
+static_assert(MenuInputDevice == 1101 && MenuFftSizeFirst == 1110 && MenuFftSizeLast == 1119);
+static_assert(MenuWindowRectangular == 1120 && MenuWindowHann == 1121 && MenuWindowHamming == 1122);
+static_assert(MenuViewLiveAudio == 1201 && MenuViewFft == 1202 && MenuViewWaterfall == 1203);
+
 TEST_F(MainWindow, MenusAtStart)
 {
     wxMenuBar* bar = m_main->m_menuBar;
@@ -158,16 +165,16 @@ TEST_F(MainWindow, MenusAtStart)
 
     struct Item { int id; const wchar_t* label; const wchar_t* help; bool enabled; };
     const Item items[] = {
-        {1001, L"Neu", L"Neues Stimmprojekt starten.", false},
-        {1002, L"Öffnen", L"Stimmprojekt öffnen.", false},
-        {1003, L"Speichern", L"Stimmprojekt speichern.", false},
-        {1004, L"Beenden", L"Programm beenden.", true},
-        {1101, L"Eingabegerät", L"Audio-Eingabegerät auswählen.", true},
-        {1201, L"LiveAudio", L"Live-Audio darstellen.", true},
-        {1202, L"FFT", L"FFT darstellen.", true},
-        {1203, L"Wasserfall", L"Wasserfall darstellen.", false},
+        {MenuNew, L"Neu", L"Neues Stimmprojekt starten.", false},
+        {MenuOpen, L"Öffnen", L"Stimmprojekt öffnen.", false},
+        {MenuSave, L"Speichern", L"Stimmprojekt speichern.", false},
+        {MenuExit, L"Beenden", L"Programm beenden.", true},
+        {MenuInputDevice, L"Eingabegerät", L"Audio-Eingabegerät auswählen.", true},
+        {MenuViewLiveAudio, L"LiveAudio", L"Live-Audio darstellen.", true},
+        {MenuViewFft, L"FFT", L"FFT darstellen.", true},
+        {MenuViewWaterfall, L"Wasserfall", L"Wasserfall darstellen.", false},
         // A stock item: the toolkit puts in its own help text where none is given.
-        {wxID_ABOUT, L"Hilfe", nullptr, true},
+        {MenuAbout, L"Hilfe", nullptr, true},
     };
     for (const Item& item : items) {
         wxMenuItem* menuItem = bar->FindItem(item.id);
@@ -180,19 +187,19 @@ TEST_F(MainWindow, MenusAtStart)
     EXPECT_TRUE(m_main->m_itemLiveAudio->IsChecked());
     EXPECT_TRUE(m_main->m_itemFft->IsChecked());
     EXPECT_FALSE(m_main->m_itemWaterfall->IsChecked());
-    EXPECT_EQ(m_main->m_itemWaterfall, bar->FindItem(1203));
+    EXPECT_EQ(m_main->m_itemWaterfall, bar->FindItem(MenuViewWaterfall));
 
-    for (int id = 1110; id <= 1119; ++id) {
+    for (int id = MenuFftSizeFirst; id <= MenuFftSizeLast; ++id) {
         wxMenuItem* item = m_main->m_menuFftSize->FindItem(id);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->GetKind(), wxITEM_RADIO);
         EXPECT_EQ(item->GetItemLabelText(), wxString::Format("%d", 1 << (id - 1099)));
-        EXPECT_EQ(item->IsChecked(), id == 1115) << id;
+        EXPECT_EQ(item->IsChecked(), id == MenuFftSize65536) << id;
     }
-    EXPECT_EQ(m_main->m_menuFftWindow->FindItem(1120)->GetItemLabelText(), "Rechteck");
-    EXPECT_EQ(m_main->m_menuFftWindow->FindItem(1121)->GetItemLabelText(), "Hanning");
-    EXPECT_EQ(m_main->m_menuFftWindow->FindItem(1122)->GetItemLabelText(), "Hamming");
-    EXPECT_TRUE(m_main->m_menuFftWindow->IsChecked(1121));
+    EXPECT_EQ(m_main->m_menuFftWindow->FindItem(MenuWindowRectangular)->GetItemLabelText(), "Rechteck");
+    EXPECT_EQ(m_main->m_menuFftWindow->FindItem(MenuWindowHann)->GetItemLabelText(), "Hanning");
+    EXPECT_EQ(m_main->m_menuFftWindow->FindItem(MenuWindowHamming)->GetItemLabelText(), "Hamming");
+    EXPECT_TRUE(m_main->m_menuFftWindow->IsChecked(MenuWindowHann));
     EXPECT_EQ(m_main->m_statusBar->GetName(), "status_line");
     EXPECT_EQ(m_main->m_statusBar->GetFieldsCount(), 1);
 }
@@ -369,15 +376,15 @@ TEST_F(MainWindow, CapturesThatChangeNothingOrLittle)
 
 TEST_F(MainWindow, HiddenGroupsGiveTheirHeightToTheOthers)
 {
-    Toggle(1201);  // "LiveAudio" off
+    Toggle(MenuViewLiveAudio);
     EXPECT_FALSE(m_main->m_mainSizer->IsShown(m_main->m_liveAudioSizer));
     EXPECT_NEAR(GroupHeight(m_main->m_fftSizer), GroupHeight(m_main->m_peaksSizer), 2);
     const int half = GroupHeight(m_main->m_peaksSizer);
-    Toggle(1202);  // "FFT" off
+    Toggle(MenuViewFft);
     EXPECT_FALSE(m_main->m_mainSizer->IsShown(m_main->m_fftSizer));
     EXPECT_GT(GroupHeight(m_main->m_peaksSizer), 2 * half - 10);
-    Toggle(1201);
-    Toggle(1202);
+    Toggle(MenuViewLiveAudio);
+    Toggle(MenuViewFft);
     EXPECT_TRUE(m_main->m_mainSizer->IsShown(m_main->m_liveAudioSizer));
     EXPECT_TRUE(m_main->m_mainSizer->IsShown(m_main->m_fftSizer));
     EXPECT_FALSE(m_main->m_mainSizer->IsShown(m_main->m_waterfallSizer));
@@ -407,16 +414,11 @@ TEST_F(MainWindow, StrikePlayedIntoTheCaptureDeviceIsNamed)
         capture.push_back(played[i] / 32768.0);
     cFFT fft(rate, 65536);
     fft.SetWindow(cFFT::Hann);
-    std::vector<double> spectrum;
-    fft.ComputeSpectrum(capture, spectrum);
-    const cNoteTable table(442.0);
+    cAnalysis analysis;
+    analysis.Run(capture, fft, cNoteTable(442.0));
     std::vector<std::vector<wxString>> expected;
-    for (const cPeak& peak : cPeakDetector(128, 4.0).FindPeaks(spectrum)) {
-        const double f = peak.bin * fft.m_binWidth;
-        const cNote note = table.NearestNote(f);
-        expected.push_back({note.name, wxString::Format("%4.2f Hz", f),
-                            wxString::Format("%+2.2f Cent", table.Cents(f, note))});
-    }
+    for (const cPartial& partial : analysis.m_partials)
+        expected.push_back({partial.noteText, partial.frequencyText, partial.centText});
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(expected[0][0], "C5");
     EXPECT_EQ(Rows(), expected);
@@ -429,9 +431,9 @@ TEST_F(MainWindow, StrikePlayedIntoTheCaptureDeviceIsNamed)
 
 TEST_F(MainWindow, FftSizeItemsKeepSizeCaptureLengthAndEngineTogether)
 {
-    m_main->m_menuBar->Check(1122, true);
-    Command(1122);  // Hamming: the rebuilt engines must keep it
-    for (int id = 1110; id <= 1119; ++id) {
+    m_main->m_menuBar->Check(MenuWindowHamming, true);
+    Command(MenuWindowHamming);  // the rebuilt engines must keep it
+    for (int id = MenuFftSizeFirst; id <= MenuFftSizeLast; ++id) {
         SCOPED_TRACE(id);
         m_main->m_menuBar->Check(id, true);
         Command(id);
@@ -447,7 +449,7 @@ TEST_F(MainWindow, FftSizeItemsKeepSizeCaptureLengthAndEngineTogether)
     }
 
     // Identifiers outside the range change nothing.
-    for (int id : {1109, 1120}) {
+    for (int id : {MenuFftSizeFirst - 1, MenuFftSizeLast + 1}) {
         wxCommandEvent event(wxEVT_MENU, id);
         m_main->OnMenuFftSize(event);
         EXPECT_EQ(m_main->m_fftSize, 1048576u);
@@ -456,12 +458,12 @@ TEST_F(MainWindow, FftSizeItemsKeepSizeCaptureLengthAndEngineTogether)
     // The size in use again: the engine is rebuilt (with the checked window, not the one
     // set behind the menu's back), and a completed capture waiting for the tick is gone
     // with the recorder's restart.
-    m_main->m_menuBar->Check(1115, true);
-    Command(1115);
+    m_main->m_menuBar->Check(MenuFftSize65536, true);
+    Command(MenuFftSize65536);
     ASSERT_TRUE(Strike(BarCapture()));
     m_main->m_fft->SetWindow(cFFT::Rectangular);
     zelomar::test::PutCapture(*m_main, std::vector<double>(65536, 0.0));
-    Command(1115);
+    Command(MenuFftSize65536);
     EXPECT_FLOAT_EQ(m_main->m_fft->m_window[0], 0.08f);
     Pump(std::chrono::milliseconds(100));
     EXPECT_EQ(Rows().size(), 3u);  // no silent capture was analysed
@@ -469,7 +471,8 @@ TEST_F(MainWindow, FftSizeItemsKeepSizeCaptureLengthAndEngineTogether)
 
 TEST_F(MainWindow, WindowItemsChooseTheWindowInUse)
 {
-    const std::pair<int, float> cases[] = {{1120, 1.0f}, {1122, 0.08f}, {1121, 0.0f}};
+    const std::pair<int, float> cases[] = {
+        {MenuWindowRectangular, 1.0f}, {MenuWindowHamming, 0.08f}, {MenuWindowHann, 0.0f}};
     for (const auto& [id, first] : cases) {
         m_main->m_menuBar->Check(id, true);
         Command(id);
@@ -498,11 +501,11 @@ TEST_F(MainWindow, InputDeviceDialogAppliesDeviceAndRate)
     const std::string device = m_main->m_recorder->getDevice();
 
     // Cancelled: nothing changes.
-    cFFT* engine = m_main->m_fft;
+    cFFT* engine = m_main->m_fft.get();
     AnswerNextModal([](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
-    Command(1101);
+    Command(MenuInputDevice);
     EXPECT_EQ(m_main->m_sampleRate, 48000u);
-    EXPECT_EQ(m_main->m_fft, engine);
+    EXPECT_EQ(m_main->m_fft.get(), engine);
 
     // Confirmed with 44100 Hz.
     wxString preselected;
@@ -517,7 +520,7 @@ TEST_F(MainWindow, InputDeviceDialogAppliesDeviceAndRate)
         click.SetEventObject(dialog.m_okButton);
         dialog.m_okButton->ProcessWindowEvent(click);
     });
-    Command(1101);
+    Command(MenuInputDevice);
     EXPECT_EQ(preselected, wxString(device));
     EXPECT_EQ(m_main->m_sampleRate, 44100u);
     EXPECT_EQ(m_main->m_recorder->getSampleRate(), 44100u);
@@ -547,7 +550,7 @@ TEST(MainExit, BeendenStopsTheTimerAndClosesTheWindow)
         timerStoppedFirst = !main->m_timer->IsRunning();
         event.Skip();
     });
-    wxCommandEvent event(wxEVT_MENU, 1004);
+    wxCommandEvent event(wxEVT_MENU, MenuExit);
     main->ProcessWindowEvent(event);
     EXPECT_TRUE(timerStoppedFirst);
     EXPECT_TRUE(PumpUntil([&] {

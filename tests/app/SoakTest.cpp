@@ -2,6 +2,7 @@
 // capture device while the settings change under it. Every capture that completes must be
 // analysed, and the memory must not grow once every size has been used.
 #include "app/Main.h"
+#include "app/MenuId.h"
 #include "audio/AudioRecorder.h"
 #include "plot/PlotSeries.h"
 #include "support/MainDriver.h"
@@ -109,18 +110,14 @@ TEST(Soak, EveryCaptureIsAnalysedWhileSettingsChange)
     };
     auto slide = [&](int value) { zelomar::test::MoveSlider(*main, value); };
 
-    // Watch every tick that finds a capture; the cycle runs right after this handler.
-    std::size_t pending = 0;
+    // Every capture a tick has taken is left in the cycle's storage; it is looked at, and
+    // the storage emptied, between runs of the event loop.
     int analysed = 0, dropped = 0, analysedAtSize = 0;
-    main->Bind(wxEVT_TIMER, [&](wxTimerEvent& event) {
-        std::lock_guard<std::mutex> guard(main->m_recorder->m_lock);
-        if (main->m_recorder->m_captureReady)
-            pending = main->m_recorder->m_captureBuffer.size();
-        event.Skip();
-    });
     auto settle = [&] {
+        const std::size_t pending = main->m_capture.size();
         if (pending == 0)
             return;
+        main->m_capture.clear();
         if (pending >= main->m_fftSize &&
             main->m_liveAudioSeries->m_pointCount == static_cast<int32_t>(pending)) {
             ++analysed;
@@ -128,18 +125,17 @@ TEST(Soak, EveryCaptureIsAnalysedWhileSettingsChange)
         } else {
             ++dropped;
         }
-        pending = 0;
     };
 
     slide(5);
     std::vector<long> resident;
-    const int windows[] = {1120, 1122, 1121};
+    const int windows[] = {MenuWindowRectangular, MenuWindowHamming, MenuWindowHann};
     int step = 0;
     for (int pass = 0; pass < 3; ++pass) {
-        for (int id = 1110; id <= 1119; ++id, ++step) {
+        for (int id = MenuFftSizeFirst; id <= MenuFftSizeLast; ++id, ++step) {
             command(id);
             command(windows[step % 3]);
-            command(1201 + step % 2);  // hide one plot group, show it again below
+            command(MenuViewLiveAudio + step % 2);  // hide one plot group, show it again below
             slide(3 + step % 6);
             // At least two seconds at each size, and at least one capture.
             analysedAtSize = 0;
@@ -148,7 +144,7 @@ TEST(Soak, EveryCaptureIsAnalysedWhileSettingsChange)
                 settle();
                 return analysedAtSize >= 1 && std::chrono::steady_clock::now() > until;
             }, std::chrono::seconds(40))) << "no capture analysed at FFT size " << main->m_fftSize;
-            command(1201 + step % 2);
+            command(MenuViewLiveAudio + step % 2);
         }
         resident.push_back(ResidentKiB());
         std::printf("pass %d: %d captures analysed, resident %ld KiB\n", pass + 1, analysed,

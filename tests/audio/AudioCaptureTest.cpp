@@ -16,15 +16,13 @@ using zelomar::test::StruckBar;
 using zelomar::test::TempPath;
 using zelomar::test::WriteWav;
 
-bool WaitReady(cAudioRecorder& recorder, std::chrono::seconds timeout)
+bool WaitForCapture(cAudioRecorder& recorder, std::vector<double>& capture,
+                    std::chrono::seconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-        {
-            std::lock_guard<std::mutex> guard(recorder.m_lock);
-            if (recorder.m_captureReady)
-                return true;
-        }
+        if (recorder.TakeCapture(capture))
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
@@ -47,15 +45,10 @@ TEST(AudioCapture, PlayedStrikeArrivesWholeAndAlignedAtTheTrigger)
     // Let the ring fill with the silence before the strike.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(PlayWav(path));
-    ASSERT_TRUE(WaitReady(recorder, std::chrono::seconds(10)));
+    std::vector<double> capture;
+    ASSERT_TRUE(WaitForCapture(recorder, capture, std::chrono::seconds(10)));
     recorder.stop();
     std::remove(path.c_str());
-
-    std::vector<double> capture;
-    {
-        std::lock_guard<std::mutex> guard(recorder.m_lock);
-        capture = recorder.m_captureBuffer;
-    }
     ASSERT_EQ(capture.size(), 8192u);
 
     std::size_t trigger = 0;

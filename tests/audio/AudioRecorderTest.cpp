@@ -35,16 +35,10 @@ std::vector<double> Converted(const Block& block)
     return x;
 }
 
-// What the measurement cycle does with a completed capture.
 std::vector<double> Take(cAudioRecorder& recorder)
 {
-    std::lock_guard<std::mutex> guard(recorder.m_lock);
     std::vector<double> capture;
-    if (recorder.m_captureReady) {
-        capture = recorder.m_captureBuffer;
-        recorder.m_captureBuffer.clear();
-        recorder.m_captureReady = false;
-    }
+    recorder.TakeCapture(capture);
     return capture;
 }
 

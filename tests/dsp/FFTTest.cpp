@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -146,6 +147,18 @@ TEST(FFT, Windows)
     ASSERT_EQ(fft.m_window.size(), n);
     EXPECT_EQ(fft.m_window[0], 1.0f);
     EXPECT_EQ(fft.m_window[n / 2], 1.0f);
+}
+
+TEST(FFT, SizesThatAreNotPowersOfTwoAreRefused)
+{
+    for (uint32_t size : {0u, 1u, 3u, 6u, 1000u, 65535u, 65537u})
+        EXPECT_THROW(cFFT(48000, size), std::invalid_argument) << size;
+    for (uint32_t size : {2u, 4u, 2048u})
+        EXPECT_NO_THROW(cFFT(48000, size)) << size;
+
+    cFFT fft(48000, 4096);
+    std::vector<std::complex<double>> six(6, {1.0, 0.0});
+    EXPECT_THROW(fft.Transform(six), std::invalid_argument);
 }
 
 TEST(FFT, ShortCaptureGivesNoSpectrum)

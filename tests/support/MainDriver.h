@@ -7,7 +7,6 @@
 #include "audio/AudioRecorder.h"
 #include "support/WxEnvironment.h"
 
-#include <mutex>
 #include <vector>
 
 namespace zelomar::test {
@@ -32,19 +31,14 @@ inline void MoveSlider(cMain& main, int value)
 // A completed capture, waiting for the next tick.
 inline void PutCapture(cMain& main, const std::vector<double>& capture)
 {
-    std::lock_guard<std::mutex> guard(main.m_recorder->m_lock);
-    main.m_recorder->m_captureBuffer = capture;
-    main.m_recorder->m_captureReady = true;
+    main.m_recorder->PutCapture(capture);
 }
 
 // Puts a capture and runs the event loop until a tick has taken it.
 inline bool HandOver(cMain& main, const std::vector<double>& capture)
 {
     PutCapture(main, capture);
-    return PumpUntil([&] {
-        std::lock_guard<std::mutex> guard(main.m_recorder->m_lock);
-        return !main.m_recorder->m_captureReady;
-    });
+    return PumpUntil([&] { return !main.m_recorder->HasCapture(); });
 }
 
 } // namespace zelomar::test

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <wx/defs.h>
+
+#include <cstdint>
+
+// The identifiers of the menu items. Handlers are bound to them and tests send them.
+enum MenuId : int
+{
+    MenuNew = 1001,
+    MenuOpen = 1002,
+    MenuSave = 1003,
+    MenuExit = 1004,
+
+    MenuInputDevice = 1101,
+    // "FFT Größe": 2048 points for the first item, each further item twice as many.
+    MenuFftSizeFirst = 1110,
+    MenuFftSize65536 = 1115,
+    MenuFftSizeLast = 1119,
+    MenuWindowRectangular = 1120,
+    MenuWindowHann = 1121,
+    MenuWindowHamming = 1122,
+
+    MenuViewLiveAudio = 1201,
+    MenuViewFft = 1202,
+    MenuViewWaterfall = 1203,
+
+    MenuAbout = wxID_ABOUT,
+};
+
+constexpr uint32_t FftSizeOfItem(int id)
+{
+    return 2048u << (id - MenuFftSizeFirst);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "dsp/NoteTable.h"
+#include "dsp/PeakDetector.h"
+
+#include <string>
+#include <vector>
+
+class cFFT;
+
+// One partial of a capture, as the peak table shows it.
+struct cPartial
+{
+    cPeak peak;
+    double frequency = 0.0;
+    cNote note;
+    double cents = 0.0;
+    std::string noteText;
+    std::string frequencyText;
+    std::string centText;
+};
+
+// The analysis of one capture: the windowed spectrum, the peaks that stand out in it, and
+// each of them named by its nearest note and its deviation in cents. The window, the tests
+// and everything else that reads a capture go through this one unit.
+class cAnalysis
+{
+public:
+    // The first N samples of the capture, with the engine's rate, size and window, named
+    // by the note table. A capture shorter than N gives no spectrum and no partials.
+    void Run(const std::vector<double>& capture, cFFT& fft, const cNoteTable& notes);
+
+    std::vector<double> m_spectrum;
+    std::vector<cPartial> m_partials;
+};
