@@ -31,6 +31,24 @@ void BM_DrawSpectrum(benchmark::State& state)
 }
 BENCHMARK(BM_DrawSpectrum)->Arg(32768)->Arg(524288)->Unit(benchmark::kMillisecond);
 
+// Only the mapping onto pixels and the choice of vertices, without the stroking.
+void BM_SpectrumVertices(benchmark::State& state)
+{
+    std::vector<std::pair<double, double>> points;
+    uint32_t noise = 1;
+    for (int k = 0; k < state.range(0); ++k) {
+        noise = noise * 1664525u + 1013904223u;
+        points.emplace_back(k * 0.0457763671875, 0.001 + (noise >> 8) / 1677.7216);
+    }
+    cPlotSeries spectrum;
+    spectrum.SetPoints(points);
+    spectrum.m_xMin = 1.0;
+    spectrum.m_xMax = 100000.0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(spectrum.Vertices(50, 10, 1030, 270, true, true));
+}
+BENCHMARK(BM_SpectrumVertices)->Arg(32768)->Arg(524288)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -95,7 +95,8 @@ public:
     // allocation once the first one of its size has been analysed. Nothing in it outlives
     // the tick that filled it.
     std::vector<double> m_capture;
-    std::vector<std::pair<double, double>> m_points;
+    std::vector<std::pair<double, double>> m_wavePoints;
+    std::vector<std::pair<double, double>> m_spectrumPoints;
     cAnalysis m_analysis;
 
     wxDECLARE_EVENT_TABLE();

@@ -30,11 +30,11 @@ cDlgInputDevice::cDlgInputDevice(const std::vector<std::string>& devices,
     for (const char* rate : {"8000", "11025", "16000", "22050", "32000", "44100", "48000",
                              "96000", "176400", "192000", "352800", "384000"})
         m_sampleRateBox->Append(rate);
-    m_sampleRateBox->SetSelection(6);
+    m_sampleRateBox->SetStringSelection(wxString::Format("%d", m_sampleRate));
     grid->Add(m_sampleRateBox, 0, wxALIGN_CENTER_VERTICAL, 5);
     grid->Add(text("Hz", wxALIGN_CENTRE_HORIZONTAL), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     grid->Add(text("max. Frequenz:"), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
-    m_maxFrequencyLabel = text("24000");
+    m_maxFrequencyLabel = text(wxString::Format("%d", m_sampleRate / 2));
     grid->Add(m_maxFrequencyLabel, 0, wxALL | wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT, 5);
     grid->Add(text("Hz", wxALIGN_CENTRE_HORIZONTAL), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     boxSizer->Add(grid, 1, wxEXPAND, 5);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/AudioRecorder.h"
+
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
@@ -28,7 +30,7 @@ public:
     // The library's names, byte for byte, in the order of the list.
     std::vector<std::string> m_devices;
     std::string m_selectedDevice;
-    int32_t m_sampleRate = 48000;
+    int32_t m_sampleRate = cAudioRecorder::kDefaultSampleRate;
 
 private:
     std::string m_currentDevice;

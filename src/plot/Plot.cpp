@@ -2,6 +2,7 @@
 
 #include <wx/dcclient.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,18 +25,17 @@ struct Ticks
     }
 };
 
-Ticks XTicks(const cPlot& plot, int w)
+Ticks XTicks(const cPlot& plot, const cPlot::Area& area)
 {
-    return {plot.m_xTickCount, static_cast<double>(plot.m_marginLeft),
-            (w - plot.m_marginRight - plot.m_marginLeft) / (plot.m_xTickCount - 1.0), plot.m_logX};
+    return {plot.m_xTickCount, static_cast<double>(area.left),
+            (area.right - area.left) / (plot.m_xTickCount - 1.0), plot.m_logX};
 }
 
-// Major y position i is h - bottom margin - i * step: the same form with a negative step.
-Ticks YTicks(const cPlot& plot, int h)
+// Major y position i is bottom - i * step: the same form with a negative step.
+Ticks YTicks(const cPlot& plot, const cPlot::Area& area)
 {
-    return {plot.m_yTickCount, static_cast<double>(h - plot.m_marginBottom),
-            -((h - plot.m_marginTop - plot.m_marginBottom) / (plot.m_yTickCount - 1.0)),
-            plot.m_logY};
+    return {plot.m_yTickCount, static_cast<double>(area.bottom),
+            -((area.bottom - area.top) / (plot.m_yTickCount - 1.0)), plot.m_logY};
 }
 
 // Minor lines need a finite place for each decade: none on a logarithmic axis at or below zero.
@@ -70,6 +70,32 @@ int LogTickCount(double min, double max, int current)
         return current;
     return static_cast<int>(count);
 }
+
+// The lower bound of a logarithmic axis over series whose union reaches zero or below: the
+// smallest positive value among the series' own lower bounds and, where a series' bound is
+// not positive, among its points. Stays at `min` when nothing is positive.
+template <typename Coordinate>
+double SmallestPositive(const std::vector<cPlotSeries>& series, double min,
+                        double cPlotSeries::*bound, Coordinate coordinate)
+{
+    double smallest = 0.0;
+    auto consider = [&](double value) {
+        if (value > 0.0 && (smallest == 0.0 || value < smallest))
+            smallest = value;
+    };
+    for (const cPlotSeries& s : series) {
+        if (s.*bound > 0.0) {
+            consider(s.*bound);
+            continue;
+        }
+        for (const auto& point : s.m_points)
+            consider(coordinate(point));
+    }
+    return smallest > 0.0 ? smallest : min;
+}
+
+// Room between a label and the widget's edge, so that no glyph's ink reaches it.
+constexpr int kLabelGap = 2;
 
 } // namespace
 
@@ -136,6 +162,13 @@ void cPlot::UpdateRange()
         if (series.m_yMax > m_yMax)
             m_yMax = series.m_yMax;
     }
+    // Points at or below zero have no place on a logarithmic axis; the others still do.
+    if (m_logX && !(m_xMin > 0.0))
+        m_xMin = SmallestPositive(m_series, m_xMin, &cPlotSeries::m_xMin,
+                                  [](const std::pair<double, double>& p) { return p.first; });
+    if (m_logY && !(m_yMin > 0.0))
+        m_yMin = SmallestPositive(m_series, m_yMin, &cPlotSeries::m_yMin,
+                                  [](const std::pair<double, double>& p) { return p.second; });
 }
 
 void cPlot::BuildXLabels()
@@ -153,11 +186,9 @@ void cPlot::Update()
     UpdateRange();
     BuildXLabels();
     BuildYLabels();
-    // A hidden plot has nothing on screen to draw on; it is painted when shown again.
-    if (!IsShownOnScreen())
-        return;
-    wxClientDC dc(this);
-    Render(dc);
+    // Drawn by the paint handler only: several updates before the next paint cost one
+    // drawing, and a hidden plot is painted when it is shown again.
+    Refresh(false);
 }
 
 void cPlot::OnPaint(wxPaintEvent&)
@@ -166,23 +197,55 @@ void cPlot::OnPaint(wxPaintEvent&)
     Render(dc);
 }
 
+cPlot::Area cPlot::PlotArea(wxDC& dc) const
+{
+    // Each margin is the set one, or wider where a label at this device context's font
+    // would otherwise reach the widget's edge: y labels stand left of the axis, x labels
+    // centred below their tick, the first at the left edge of the area, the last at its
+    // right edge.
+    int left = m_marginLeft, top = m_marginTop, right = m_marginRight, bottom = m_marginBottom;
+    auto extent = [&dc](const wxString& text) {
+        wxCoord tw = 0, th = 0;
+        dc.GetTextExtent(text, &tw, &th);
+        return wxSize(tw, th);
+    };
+    if (m_showYAxis) {
+        for (const wxString& label : m_yLabels) {
+            const wxSize e = extent(label);
+            left = std::max(left, e.x + 10 + kLabelGap);
+            top = std::max(top, e.y / 2 + kLabelGap);
+            bottom = std::max(bottom, e.y - e.y / 2 + kLabelGap);
+        }
+    }
+    if (m_showXAxis && !m_xLabels.empty()) {
+        const wxSize first = extent(m_xLabels.front());
+        const wxSize last = extent(m_xLabels.back());
+        left = std::max(left, first.x / 2 + kLabelGap);
+        right = std::max(right, last.x - last.x / 2 + kLabelGap);
+        for (const wxString& label : m_xLabels) {
+            const int th = extent(label).y;
+            bottom = std::max(bottom, th / 2 + th + kLabelGap);
+        }
+    }
+    const wxSize size = dc.GetSize();
+    return {left, top, size.x - right, size.y - bottom};
+}
+
 void cPlot::Render(wxDC& dc)
 {
     dc.SetBackground(wxBrush(m_backgroundColour, wxBRUSHSTYLE_SOLID));
     dc.Clear();
-    const wxSize size = dc.GetSize();
+    const Area area = PlotArea(dc);
     if (m_xGrid)
-        DrawXGrid(dc);
+        DrawXGrid(dc, area);
     if (m_yGrid)
-        DrawYGrid(dc);
+        DrawYGrid(dc, area);
     if (m_showXAxis)
-        DrawXAxis(dc);
+        DrawXAxis(dc, area);
     if (m_showYAxis)
-        DrawYAxis(dc);
+        DrawYAxis(dc, area);
 
-    const int right = size.x - m_marginRight;
-    const int bottom = size.y - m_marginBottom;
-    dc.SetClippingRegion(m_marginLeft, m_marginTop, right - m_marginLeft, bottom - m_marginTop);
+    dc.SetClippingRegion(area.left, area.top, area.right - area.left, area.bottom - area.top);
     for (cPlotSeries& series : m_series) {
         // Drawn against the plot's range; the series keeps its own bounds.
         const double bounds[4] = {series.m_xMin, series.m_xMax, series.m_yMin, series.m_yMax};
@@ -190,7 +253,7 @@ void cPlot::Render(wxDC& dc)
         series.m_xMax = m_xMax;
         series.m_yMin = m_yMin;
         series.m_yMax = m_yMax;
-        series.Draw(dc, m_marginLeft, m_marginTop, right, bottom, m_logX, m_logY);
+        series.Draw(dc, area.left, area.top, area.right, area.bottom, m_logX, m_logY);
         series.m_xMin = bounds[0];
         series.m_xMax = bounds[1];
         series.m_yMin = bounds[2];
@@ -251,40 +314,32 @@ void DrawAxis(wxDC& dc, const Ticks& ticks, bool minors, const std::vector<wxStr
 
 } // namespace
 
-void cPlot::DrawXGrid(wxDC& dc)
+void cPlot::DrawXGrid(wxDC& dc, const Area& area)
 {
-    const wxSize size = dc.GetSize();
-    const int top = m_marginTop;
-    const int bottom = size.y - m_marginBottom;
-    DrawGrid(dc, XTicks(*this, size.x), MinorsDrawable(m_xMinorTicks, m_logX, m_xMin), m_axisColour,
-             m_gridColour, [&](int x) { dc.DrawLine(x, top, x, bottom); });
+    DrawGrid(dc, XTicks(*this, area), MinorsDrawable(m_xMinorTicks, m_logX, m_xMin), m_axisColour,
+             m_gridColour, [&](int x) { dc.DrawLine(x, area.top, x, area.bottom); });
 }
 
-void cPlot::DrawYGrid(wxDC& dc)
+void cPlot::DrawYGrid(wxDC& dc, const Area& area)
 {
-    const wxSize size = dc.GetSize();
-    const int left = m_marginLeft;
-    const int right = size.x - m_marginRight;
-    DrawGrid(dc, YTicks(*this, size.y), MinorsDrawable(m_yMinorTicks, m_logY, m_yMin), m_axisColour,
-             m_gridColour, [&](int y) { dc.DrawLine(left, y, right, y); });
+    DrawGrid(dc, YTicks(*this, area), MinorsDrawable(m_yMinorTicks, m_logY, m_yMin), m_axisColour,
+             m_gridColour, [&](int y) { dc.DrawLine(area.left, y, area.right, y); });
 }
 
-void cPlot::DrawXAxis(wxDC& dc)
+void cPlot::DrawXAxis(wxDC& dc, const Area& area)
 {
-    const wxSize size = dc.GetSize();
-    const int a = size.y - m_marginBottom;
+    const int a = area.bottom;
     DrawAxis(
-        dc, XTicks(*this, size.x), MinorsDrawable(m_xMinorTicks, m_logX, m_xMin), m_xLabels,
+        dc, XTicks(*this, area), MinorsDrawable(m_xMinorTicks, m_logX, m_xMin), m_xLabels,
         m_axisColour, [&](int x, int half) { dc.DrawLine(x, a + half, x, a - half); },
         [&](int x, const wxString& text, int tw, int th) { dc.DrawText(text, x - tw / 2, a + th / 2); });
 }
 
-void cPlot::DrawYAxis(wxDC& dc)
+void cPlot::DrawYAxis(wxDC& dc, const Area& area)
 {
-    const wxSize size = dc.GetSize();
-    const int a = m_marginLeft;
+    const int a = area.left;
     DrawAxis(
-        dc, YTicks(*this, size.y), MinorsDrawable(m_yMinorTicks, m_logY, m_yMin), m_yLabels,
+        dc, YTicks(*this, area), MinorsDrawable(m_yMinorTicks, m_logY, m_yMin), m_yLabels,
         m_axisColour, [&](int y, int half) { dc.DrawLine(a + half, y, a - half, y); },
         [&](int y, const wxString& text, int tw, int th) { dc.DrawText(text, a - tw - 10, y - th / 2); });
 }

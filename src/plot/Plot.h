@@ -12,6 +12,15 @@
 class cPlot : public wxPanel
 {
 public:
+    // The plot area's frame in pixels: columns left .. right, rows top .. bottom.
+    struct Area
+    {
+        int left;
+        int top;
+        int right;
+        int bottom;
+    };
+
     explicit cPlot(wxWindow* parent);
     ~cPlot() override;
 
@@ -22,14 +31,16 @@ public:
     void UpdateRange();
     void BuildXLabels();
     void BuildYLabels();
-    // Recomputes range and labels and draws at once.
+    // Recomputes range and labels and asks for a repaint.
     void Update() override;
     void OnPaint(wxPaintEvent& event);
     void Render(wxDC& dc);
-    void DrawXGrid(wxDC& dc);
-    void DrawYGrid(wxDC& dc);
-    void DrawXAxis(wxDC& dc);
-    void DrawYAxis(wxDC& dc);
+    // Inside the margins, each widened where a label would not fit whole.
+    Area PlotArea(wxDC& dc) const;
+    void DrawXGrid(wxDC& dc, const Area& area);
+    void DrawYGrid(wxDC& dc, const Area& area);
+    void DrawXAxis(wxDC& dc, const Area& area);
+    void DrawYAxis(wxDC& dc, const Area& area);
 
     int m_xTickCount = 11;
     int m_yTickCount = 11;

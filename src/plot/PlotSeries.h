@@ -15,12 +15,18 @@ public:
 
     // Replaces the points and derives the bounds from them; an empty list keeps the bounds.
     void SetPoints(const std::vector<std::pair<double, double>>& points);
+    // The same, taking the points from `points`, which gets the old ones back: a caller
+    // that refills the same vector every time allocates nothing.
+    void SwapPoints(std::vector<std::pair<double, double>>& points);
     // Appends a point and widens the bounds to include it.
     void AppendPoint(double x, double y);
     // Appends a point and drops the first: a window of fixed length.
     void ScrollPoint(double x, double y);
     // One polyline of the points, mapped from the bounds onto the pixel rectangle.
     void Draw(wxDC& dc, int left, int top, int right, int bottom, bool logX, bool logY);
+    // Its vertices: at most four per pixel column, drawing the same pixels as all points.
+    std::vector<wxPoint> Vertices(int left, int top, int right, int bottom, bool logX,
+                                  bool logY) const;
 
     double m_xMin = 0.0;
     double m_xMax = 0.0;

@@ -14,11 +14,13 @@
 #include "support/WxEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcclient.h>
 #include <wx/dcscreen.h>
 #include <wx/statbox.h>
 #include <wx/stockitem.h>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -295,6 +297,47 @@ TEST_F(MainWindow, AStrikeBecomesNamedPartials)
     EXPECT_EQ(m_main->m_levelSeries->m_points,
               (std::vector<std::pair<double, double>>{{0.0, 0.73f}, {65536 / 48000.0, 0.73f}}));
     EXPECT_EQ(m_main->m_liveAudioPlot->m_series[1].m_points, m_main->m_levelSeries->m_points);
+}
+
+TEST_F(MainWindow, ACaptureRepaintsEachVisiblePlotOnceWithEveryLabelWhole)
+{
+    std::map<cPlot*, int> paints;
+    for (cPlot* plot : {m_main->m_liveAudioPlot, m_main->m_fftPlot})
+        plot->Bind(wxEVT_PAINT, [&paints, plot](wxPaintEvent& event) { ++paints[plot]; event.Skip(); });
+    Pump(std::chrono::milliseconds(300));
+    paints.clear();
+    ASSERT_TRUE(Strike(BarCapture()));
+    Pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(paints[m_main->m_liveAudioPlot], 1);
+    EXPECT_EQ(paints[m_main->m_fftPlot], 1);
+
+    // What the screen shows: no label's ink on the outermost pixels of either plot.
+    for (cPlot* plot : {m_main->m_liveAudioPlot, m_main->m_fftPlot}) {
+        const wxSize size = plot->GetClientSize();
+        const wxImage image = zelomar::test::RenderToImage(size.x, size.y, [&](wxDC& dc) {
+            wxClientDC client(plot);
+            dc.Blit(0, 0, size.x, size.y, &client, 0, 0);
+        });
+        for (int x = 0; x < size.x; ++x) {
+            ASSERT_TRUE(zelomar::test::IsGrey(image, x, 0, 255, 255)) << x;
+            ASSERT_TRUE(zelomar::test::IsGrey(image, x, size.y - 1, 255, 255)) << x;
+        }
+        for (int y = 0; y < size.y; ++y) {
+            ASSERT_TRUE(zelomar::test::IsGrey(image, 0, y, 255, 255)) << y;
+            ASSERT_TRUE(zelomar::test::IsGrey(image, size.x - 1, y, 255, 255)) << y;
+        }
+    }
+
+    // A hidden plot is not painted; shown again, it is.
+    Toggle(MenuViewFft);
+    Pump(std::chrono::milliseconds(200));
+    paints.clear();
+    ASSERT_TRUE(Strike(BarCapture()));
+    Pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(paints[m_main->m_liveAudioPlot], 1);
+    EXPECT_EQ(paints[m_main->m_fftPlot], 0);
+    Toggle(MenuViewFft);
+    EXPECT_TRUE(PumpUntil([&] { return paints[m_main->m_fftPlot] > 0; }));
 }
 
 TEST_F(MainWindow, InTuneMeansStrictlyWithinFiveCents)

@@ -37,6 +37,14 @@ protected:
         return RenderToImage(kWidth, kHeight, [this](wxDC& dc) { m_plot->Render(dc); });
     }
 
+    // The plot area as a drawing of the test's size places it.
+    cPlot::Area Area() const
+    {
+        wxBitmap bitmap(kWidth, kHeight, 24);
+        wxMemoryDC dc(bitmap);
+        return m_plot->PlotArea(dc);
+    }
+
     // A series without points that only sets the plot's range.
     static cPlotSeries Range(double xMin, double xMax, double yMin, double yMax)
     {
@@ -135,18 +143,22 @@ TEST_F(PlotTest, SeriesDrawnWhereTheMappingPutsThem)
     for (int y = 15; y <= 135; ++y)
         ASSERT_TRUE(IsRed(image, 270, y)) << y;
 
-    // Logarithmic: on 1 .. 100000, x = 10 lies one fifth of the way across, at column 116.
+    // Logarithmic: on 1 .. 100000, x = 10 lies one fifth of the way across. The labels
+    // "+1e+00" .. "+1e+05" are wider than the fixed margins allow, so the area is narrower.
     cPlotSeries log;
     log.SetPoints({{1.0, 1.0}, {10.0, 1.0}, {10.0, 100.0}, {100000.0, 100.0}});
     m_plot->m_series.clear();
     m_plot->AddSeries(log);
     m_plot->SetLogX();
     m_plot->SetLogY();
+    const cPlot::Area area = Area();
+    EXPECT_GT(area.left, 50);
+    const int column = static_cast<int>((area.right - area.left) / 5.0 + area.left);
     image = Render();
-    for (int y = 20; y <= 260; ++y)
-        ASSERT_TRUE(IsRed(image, 116, y)) << y;
-    EXPECT_FALSE(IsRed(image, 113, 140));
-    EXPECT_FALSE(IsRed(image, 119, 140));
+    for (int y = area.top + 10; y <= area.bottom - 10; ++y)
+        ASSERT_TRUE(IsRed(image, column, y)) << y;
+    EXPECT_FALSE(IsRed(image, column - 3, 140));
+    EXPECT_FALSE(IsRed(image, column + 3, 140));
 }
 
 TEST_F(PlotTest, PointsOutsideTheAreaAreCutAtItsEdges)
@@ -218,14 +230,82 @@ TEST_F(PlotTest, ZeroesAndZeroHertzOnLogarithmicAxesAreLeftOut)
     };
     EXPECT_GT(redPixels(Render()), 100);
 
-    // With the zero magnitudes in its range the axis has no finite mapping at all:
-    // nothing is drawn, and nothing undefined happens on the way.
+    // With the zero magnitudes in its data the axis starts at the smallest positive value
+    // instead, and the positive points are still drawn.
     m_plot->m_series[0].SetPoints(points);
     m_plot->m_series[0].m_xMin = 1.0;
     m_plot->m_series[0].m_xMax = 100000.0;
+    ASSERT_EQ(m_plot->m_series[0].m_yMin, 0.0);
     m_plot->UpdateRange();
-    EXPECT_EQ(m_plot->m_yMin, 0.0);
-    EXPECT_EQ(redPixels(Render()), 0);
+    EXPECT_EQ(m_plot->m_yMin, 1.0);
+    EXPECT_GT(redPixels(Render()), 100);
+
+    // A second series whose own bound is positive and lower takes part as it is.
+    m_plot->AddSeries(Range(1.0, 10.0, 0.001, 10.0));
+    EXPECT_EQ(m_plot->m_yMin, 0.001);
+}
+
+// Where a label's ink reaches the widget's edge, the label is cut there.
+bool EdgesBlank(const wxImage& image)
+{
+    const int w = image.GetWidth(), h = image.GetHeight();
+    for (int x = 0; x < w; ++x) {
+        if (!IsGrey(image, x, 0, 255, 255) || !IsGrey(image, x, h - 1, 255, 255))
+            return false;
+    }
+    for (int y = 0; y < h; ++y) {
+        if (!IsGrey(image, 0, y, 255, 255) || !IsGrey(image, w - 1, y, 255, 255))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(PlotTest, LabelsStayWholeInsideTheWidget)
+{
+    struct Case
+    {
+        const char* name;
+        cPlotSeries range;
+        bool log;
+        int yTicks;
+    };
+    // The spectrum after a strike (magnitudes from 1e-7 to thousands) and the waveform.
+    const Case cases[] = {
+        {"spectrum", Range(1.0, 100000.0, 2.2e-7, 3.2e3), true, 0},
+        {"waveform", Range(0.0, 65536 / 48000.0, -1.0, 1.0), false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_plot = new cPlot(m_frame);  // no axis turns back from logarithmic
+        m_plot->AddSeries(c.range);
+        m_plot->m_backgroundColour = *wxWHITE;
+        m_plot->m_axisColour = *wxBLACK;
+        if (c.log) {
+            m_plot->SetLogY();
+            m_plot->SetLogX();
+        } else {
+            m_plot->m_yTickCount = c.yTicks;
+            m_plot->BuildYLabels();
+        }
+        const wxImage image = Render();
+        EXPECT_TRUE(EdgesBlank(image));
+
+        wxBitmap bitmap(kWidth, kHeight, 24);
+        wxMemoryDC dc(bitmap);
+        const cPlot::Area area = m_plot->PlotArea(dc);
+        for (const wxString& label : m_plot->m_yLabels) {
+            const wxSize e = dc.GetTextExtent(label);
+            EXPECT_GE(area.left - e.x - 10, 0) << label;
+            EXPECT_GE(area.top - e.y / 2, 0) << label;
+            EXPECT_LE(area.bottom - e.y / 2 + e.y, kHeight) << label;
+        }
+        ASSERT_FALSE(m_plot->m_xLabels.empty());
+        const wxSize first = dc.GetTextExtent(m_plot->m_xLabels.front());
+        const wxSize last = dc.GetTextExtent(m_plot->m_xLabels.back());
+        EXPECT_GE(area.left - first.x / 2, 0);
+        EXPECT_LE(area.right - last.x / 2 + last.x, kWidth);
+        EXPECT_LE(area.bottom + last.y / 2 + last.y, kHeight);
+    }
 }
 
 TEST_F(PlotTest, DegenerateAxes)
@@ -299,16 +379,19 @@ bool AnyRed(const wxImage& image)
     return false;
 }
 
-TEST_F(PlotTest, ReplaceSeriesDrawsAtOnceAndOnlyWhenTheSeriesExists)
+TEST_F(PlotTest, ReplaceSeriesRepaintsOnceThroughThePaintHandler)
 {
     m_frame->SetClientSize(400, 300);
     m_frame->Show();
     zelomar::test::Pump(std::chrono::milliseconds(300));
+    int paints = 0;
+    m_plot->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) { ++paints; event.Skip(); });
 
     cPlotSeries diagonal;
     diagonal.SetPoints({{0.0, 0.0}, {1.0, 1.0}});
     m_plot->AddSeries(diagonal);
-    EXPECT_FALSE(AnyRed(Screen(m_plot))) << "AddSeries repainted";
+    zelomar::test::Pump(std::chrono::milliseconds(200));
+    EXPECT_EQ(paints, 0) << "AddSeries repainted";
 
     cPlotSeries other;
     other.SetPoints({{0.0, 1.0}, {1.0, 0.0}});
@@ -316,11 +399,19 @@ TEST_F(PlotTest, ReplaceSeriesDrawsAtOnceAndOnlyWhenTheSeriesExists)
     m_plot->ReplaceSeries(-1, other);
     ASSERT_EQ(m_plot->m_series.size(), 1u);
     EXPECT_EQ(m_plot->m_series[0].m_points, diagonal.m_points);
-    EXPECT_FALSE(AnyRed(Screen(m_plot))) << "ReplaceSeries on a missing index repainted";
+    zelomar::test::Pump(std::chrono::milliseconds(200));
+    EXPECT_EQ(paints, 0) << "ReplaceSeries on a missing index repainted";
+    EXPECT_FALSE(AnyRed(Screen(m_plot)));
 
-    // No event is processed in between: the drawing happens inside the call.
-    m_plot->ReplaceSeries(0, other);
+    // Nothing is drawn inside the calls; the replacements of one event handler reach the
+    // screen in one paint.
+    for (int i = 0; i < 3; ++i)
+        m_plot->ReplaceSeries(0, other);
     EXPECT_EQ(m_plot->m_series[0].m_points, other.m_points);
+    EXPECT_EQ(paints, 0);
+    EXPECT_TRUE(zelomar::test::PumpUntil([&] { return paints > 0; }));
+    zelomar::test::Pump(std::chrono::milliseconds(200));
+    EXPECT_EQ(paints, 1);
     EXPECT_TRUE(AnyRed(Screen(m_plot)));
 }
 
