@@ -1,6 +1,7 @@
 // One strike through the main window: the tick that takes the capture, analyses it and
 // fills plots and table, and the repaint of both plots it asks for, beside the analysis
-// of the same capture alone. Needs an X display: xvfb-run -a build/bench/cycle_bench
+// of the same capture alone. The CPU column is the cost; the wall time also holds the wait
+// for the toolkit's next frame. Needs an X display: xvfb-run -a build/bench/cycle_bench
 #include "app/Main.h"
 #include "app/MenuId.h"
 #include "audio/AudioRecorder.h"
@@ -46,13 +47,10 @@ void BM_StrikeThroughTheWindow(benchmark::State& state)
 
     const std::vector<double> capture =
         signals::Make(signals::Kind::StruckBar, static_cast<std::size_t>(state.range(0)));
-    double tickMs = 0.0, paintMs = 0.0;
-    int total = 0;
-    for (cPlot* plot : {main->m_liveAudioPlot, main->m_fftPlot})
-        plot->Bind(wxEVT_PAINT, [&total](wxPaintEvent& event) { ++total; event.Skip(); });
+    double tickMs = 0.0;
     for (auto _ : state) {
         main->m_recorder->PutCapture(capture);
-        wxTimerEvent tick;
+        wxTimerEvent tick(*main->m_timer);
         const auto t0 = std::chrono::steady_clock::now();
         main->OnTimer(tick);
         const auto t1 = std::chrono::steady_clock::now();
@@ -61,13 +59,9 @@ void BM_StrikeThroughTheWindow(benchmark::State& state)
         // counted as work.
         while (paints < 2)
             loop.Dispatch();
-        const auto t2 = std::chrono::steady_clock::now();
         tickMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        paintMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
     }
-    state.counters["tick_ms"] = tickMs / state.iterations();
-    state.counters["paint_ms"] = paintMs / state.iterations();
-    fprintf(stderr, "paints %d iterations %d\n", total, (int)state.iterations());
+    state.counters["tick_ms"] = tickMs / static_cast<double>(state.iterations());
     main->Destroy();
     for (int i = 0; i < 50; ++i)
         wxTheApp->Yield(true);

@@ -1,5 +1,6 @@
 # Sourced by run.sh and test.sh: installs the Debian packages that are missing and builds.
-# Usage: zelomar_setup BUILD_DIR [extra packages...] [-- extra cmake arguments...]
+# zelomar_install PACKAGE...: installs those that are missing.
+# zelomar_build BUILD_DIR [cmake arguments...]: configures and builds.
 
 zelomar_install() {
     local missing=() package
@@ -18,8 +19,13 @@ zelomar_install() {
 
 # What building and running Zelomar needs. libpulse0 is only a recommendation of OpenAL,
 # and without it OpenAL has no PulseAudio back end.
-ZELOMAR_PACKAGES=(g++ make cmake pkg-config libwxgtk3.2-dev libsfml-dev libpulse0
-                  libgtest-dev libbenchmark-dev fonts-dejavu-core)
+ZELOMAR_PACKAGES=(g++ make cmake libwxgtk3.2-dev libsfml-dev libpulse0 fonts-dejavu-core)
+
+# What the tests and benchmarks need besides: the test frameworks, FFTW to measure against,
+# the X and sound servers the tests start, and what building the Debian package calls
+# (dpkg-shlibdeps, and `file`, with which CPack finds the binaries).
+ZELOMAR_TEST_PACKAGES=(libgtest-dev libbenchmark-dev pkg-config libfftw3-dev libx11-dev
+                       xvfb xauth pulseaudio pulseaudio-utils dpkg-dev file)
 
 zelomar_build() {
     local build_dir=$1

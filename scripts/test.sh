@@ -16,8 +16,8 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 build_dir="$ZELOMAR_ROOT/build${sanitize:+-$sanitize}"
 
-zelomar_install "${ZELOMAR_PACKAGES[@]}" xvfb xauth pulseaudio pulseaudio-utils libfftw3-dev dpkg-dev libx11-dev
-zelomar_build "$build_dir" -DCMAKE_BUILD_TYPE=Release -DZELOMAR_SANITIZE="$sanitize"
+zelomar_install "${ZELOMAR_PACKAGES[@]}" "${ZELOMAR_TEST_PACKAGES[@]}"
+zelomar_build "$build_dir" -DCMAKE_BUILD_TYPE=Release -DZELOMAR_TESTS=ON -DZELOMAR_SANITIZE="$sanitize"
 
 runtime=$(mktemp -d /tmp/zelomar-test.XXXXXX)
 chmod 700 "$runtime"
@@ -33,9 +33,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# X server on a free display of its own choosing.
+# X server on a free display of its own choosing. Without -noreset it resets each time its
+# last client leaves, and a client connecting during the reset is refused: with test
+# processes coming and going, that happens now and then.
 exec 3<> "$runtime/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 >"$runtime/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 >"$runtime/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$runtime/display" ] && break; sleep 0.1; done
 exec 3>&-

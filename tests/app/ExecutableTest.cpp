@@ -62,28 +62,19 @@ void StartWaitAndClose(const std::vector<std::string>& extraEnvironment)
     envp.push_back(nullptr);
     char program[] = ZELOMAR_EXECUTABLE;
     char* argv[] = {program, nullptr};
-    Display* display = nullptr;
-    for (int attempt = 0; attempt < 50 && !display; ++attempt) {
-        display = XOpenDisplay(nullptr);
-        if (!display)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "no X display";
 
-    // A program that could not reach a busy X server ends at once; it is started again
-    // then, as a user would, a few times at most.
     pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()), 0);
     Window window = 0;
-    for (int start = 0; start < 3 && !window; ++start) {
-        ASSERT_EQ(posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()), 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!window && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            window = FindWindow(display, DefaultRootWindow(display), "Zelomar");
-            if (!window && waitpid(pid, nullptr, WNOHANG) == pid) {
-                pid = 0;
-                break;
-            }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!window && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        window = FindWindow(display, DefaultRootWindow(display), "Zelomar");
+        if (!window && waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = 0;
+            break;
         }
     }
     if (!window) {

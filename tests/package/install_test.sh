@@ -20,12 +20,7 @@ dpkg -i "$deb"
 test -x /usr/bin/zelomar
 grep -q "^Categories=.*Audio" /usr/share/applications/zelomar.desktop
 test -f /usr/share/icons/hicolor/scalable/apps/zelomar.svg
-# Started and still up after three seconds: timeout ends it with 124. A start that could
-# not reach a busy X server ends at once; try again then, a few times at most.
-for attempt in 1 2 3; do
-    status=0
-    timeout 3 /usr/bin/zelomar || status=$?
-    [ "$status" -eq 124 ] && exit 0
-    echo "zelomar ended with $status (try $attempt)"
-done
-exit 1
+# Started and still up after three seconds: timeout ends it with 124.
+status=0
+timeout 3 /usr/bin/zelomar || status=$?
+[ "$status" -eq 124 ] || { echo "zelomar ended with $status"; exit 1; }

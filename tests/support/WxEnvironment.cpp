@@ -10,10 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <string>
-#include <unistd.h>
-#include <vector>
 #include <thread>
 
 namespace zelomar::test {
@@ -30,8 +26,12 @@ public:
     {
         // Without an application object the first frame aborts.
         wxApp::SetInstance(m_makeApp ? m_makeApp() : new wxApp);
-        if (!wxEntryStart(m_argc, m_argv))
-            StartAgain();
+        if (!wxEntryStart(m_argc, m_argv)) {
+            const char* display = std::getenv("DISPLAY");
+            std::fprintf(stderr, "the toolkit did not start on DISPLAY=%s\n",
+                         display ? display : "(unset)");
+            std::exit(2);
+        }
         // A logged error or a failed assertion would otherwise open a modal box and hang
         // the run; a failed assertion fails the test instead.
         delete wxLog::SetActiveTarget(new wxLogStderr);
@@ -47,33 +47,6 @@ public:
     void TearDown() override { wxEntryCleanup(); }
 
 private:
-    // Once in a long while GTK fails to connect to an X server that runs (busy with another
-    // test's drawing). A failed start leaves the toolkit unusable in this process, so the
-    // test binary starts over as a new process, a few times at most.
-    [[noreturn]] static void StartAgain()
-    {
-        const char* display = std::getenv("DISPLAY");
-        const char* tries = std::getenv("ZELOMAR_TOOLKIT_TRY");
-        const int attempt = tries ? std::atoi(tries) : 1;
-        std::fprintf(stderr, "the toolkit did not start on DISPLAY=%s (try %d)\n",
-                     display ? display : "(unset)", attempt);
-        if (!display || attempt >= 5)
-            std::exit(2);
-        setenv("ZELOMAR_TOOLKIT_TRY", std::to_string(attempt + 1).c_str(), 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300 * attempt));
-        // The original command line: the test framework has taken its own flags out of argv.
-        std::ifstream file("/proc/self/cmdline", std::ios::binary);
-        std::vector<std::string> arguments;
-        for (std::string argument; std::getline(file, argument, '\0');)
-            arguments.push_back(argument);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        execv("/proc/self/exe", argv.data());
-        std::exit(2);
-    }
-
     int m_argc;
     char** m_argv;
     std::function<wxApp*()> m_makeApp;
