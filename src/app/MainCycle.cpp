@@ -22,10 +22,11 @@ void cMain::OnTimer(wxTimerEvent& event)
     // A recorder that never started reports no rate; the configured one is the one asked for.
     const unsigned rate = m_recorder->getSampleRate();
     const double dt = 1.0 / static_cast<double>(rate != 0 ? rate : m_sampleRate);
-    m_wavePoints.resize(n);
+    std::vector<std::pair<double, double>>& wave = m_liveAudioSeries->m_points;
+    wave.resize(n);
     for (std::size_t i = 0; i < n; ++i)
-        m_wavePoints[i] = {static_cast<double>(i) * dt, m_capture[i]};
-    m_liveAudioSeries->SwapPoints(m_wavePoints);
+        wave[i] = {static_cast<double>(i) * dt, m_capture[i]};
+    m_liveAudioSeries->PointsChanged();
     m_liveAudioSeries->m_yMin = -1.0;
     m_liveAudioSeries->m_yMax = 1.0;
     m_liveAudioSeries->m_xMin = 0.0;
@@ -37,10 +38,11 @@ void cMain::OnTimer(wxTimerEvent& event)
     m_analysis.Run(m_capture, *m_fft, *m_noteTable);
     const std::vector<double>& spectrum = m_analysis.m_spectrum;
     const double binWidth = m_fft->m_binWidth;
-    m_spectrumPoints.resize(spectrum.size());
+    std::vector<std::pair<double, double>>& points = m_fftSeries->m_points;
+    points.resize(spectrum.size());
     for (std::size_t m = 0; m < spectrum.size(); ++m)
-        m_spectrumPoints[m] = {static_cast<double>(m) * binWidth, spectrum[m]};
-    m_fftSeries->SwapPoints(m_spectrumPoints);
+        points[m] = {static_cast<double>(m) * binWidth, spectrum[m]};
+    m_fftSeries->PointsChanged();
     m_fftSeries->m_xMin = 1.0;
     m_fftSeries->m_xMax = 100000.0;
     m_fftPlot->ReplaceSeries(0, *m_fftSeries);

@@ -210,15 +210,11 @@ cPlotSeries::cPlotSeries()
 void cPlotSeries::SetPoints(const std::vector<std::pair<double, double>>& points)
 {
     m_points.assign(points.begin(), points.end());
-    if (m_points.empty())
-        m_pointCount = 0;
-    else
-        DeriveBounds();
+    PointsChanged();
 }
 
-void cPlotSeries::SwapPoints(std::vector<std::pair<double, double>>& points)
+void cPlotSeries::PointsChanged()
 {
-    m_points.swap(points);
     if (m_points.empty())
         m_pointCount = 0;
     else

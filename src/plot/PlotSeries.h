@@ -15,9 +15,9 @@ public:
 
     // Replaces the points and derives the bounds from them; an empty list keeps the bounds.
     void SetPoints(const std::vector<std::pair<double, double>>& points);
-    // The same, taking the points from `points`, which gets the old ones back: a caller
-    // that refills the same vector every time allocates nothing.
-    void SwapPoints(std::vector<std::pair<double, double>>& points);
+    // The same for points written into m_points in place: an owner that refills them
+    // for every capture neither copies nor allocates.
+    void PointsChanged();
     // Appends a point and widens the bounds to include it.
     void AppendPoint(double x, double y);
     // Appends a point and drops the first: a window of fixed length.

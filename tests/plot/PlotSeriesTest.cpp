@@ -95,20 +95,17 @@ TEST(PlotSeries, CopiesAreIndependent)
     EXPECT_EQ(b.m_pointCount, 1);
 }
 
-TEST(PlotSeries, SwapPointsHandsTheOldStorageBack)
+TEST(PlotSeries, PointsWrittenInPlace)
 {
     cPlotSeries s;
     s.SetPoints({{1.0, 2.0}});
-    Points fresh = {{0.0, -1.0}, {3.0, 5.0}};
-    const auto* storage = fresh.data();
-    s.SwapPoints(fresh);
-    EXPECT_EQ(s.m_points.data(), storage);
+    s.m_points = {{0.0, -1.0}, {3.0, 5.0}};
+    s.PointsChanged();
     EXPECT_EQ(s.m_pointCount, 2);
     ExpectBounds(s, 0.0, 3.0, -1.0, 5.0);
-    EXPECT_EQ(fresh, (Points{{1.0, 2.0}}));
 
-    Points none;
-    s.SwapPoints(none);  // an empty list keeps the bounds, like SetPoints
+    s.m_points.clear();
+    s.PointsChanged();  // none left: the bounds stay, as with SetPoints
     EXPECT_EQ(s.m_pointCount, 0);
     ExpectBounds(s, 0.0, 3.0, -1.0, 5.0);
 }
