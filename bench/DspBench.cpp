@@ -1,13 +1,16 @@
 // The fast spectrum and peak search beside their literal forms, and the transform beside
 // FFTW's complex double transform of the same size.
+#include "dsp/Analysis.h"
 #include "dsp/FFT.h"
 #include "dsp/Oracle.h"
 #include "dsp/PeakDetector.h"
+#include "dsp/PeakRefiner.h"
 #include "dsp/Signals.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -128,20 +131,69 @@ void BM_FindPeaksLiteral(benchmark::State& state)
 }
 BENCHMARK(BM_FindPeaksLiteral)->Apply(Sizes);
 
-// One capture from samples to peaks: window, transform, magnitudes, peak search.
+// One capture from samples to named partials: window, transform, magnitudes, peak search,
+// notes and texts.
 void BM_Analysis(benchmark::State& state)
 {
     const auto n = static_cast<uint32_t>(state.range(0));
     cFFT fft(48000, n);
     fft.SetWindow(cFFT::Hann);
+    const cNoteTable notes(442.0);
     const std::vector<double> capture = Capture(n);
-    std::vector<double> spectrum;
+    cAnalysis analysis;
     for (auto _ : state) {
-        fft.ComputeSpectrum(capture, spectrum);
-        benchmark::DoNotOptimize(cPeakDetector(128, 4.0).FindPeaks(spectrum));
+        analysis.Run(capture, fft, notes);
+        benchmark::DoNotOptimize(analysis.m_partials.data());
     }
 }
 BENCHMARK(BM_Analysis)->Apply(Sizes);
+
+// Eight partials, each dying away, a few hundred bins apart at the smaller size.
+std::vector<double> EightPartials(std::size_t n)
+{
+    std::vector<double> x(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / 48000.0;
+        double v = 0.0;
+        for (int p = 1; p <= 8; ++p)
+            v += std::exp(-t * p) * std::sin(2.0 * M_PI * 331.7 * p * p * t) / (4 * p);
+        x[i] = signals::Quantise(v);
+    }
+    return x;
+}
+
+// Placing the peaks of such a capture between the bins, beside the analysis it refines.
+void BM_RefineEightPeaks(benchmark::State& state)
+{
+    const auto n = static_cast<uint32_t>(state.range(0));
+    cFFT fft(48000, n);
+    fft.SetWindow(cFFT::Hann);
+    const std::vector<double> capture = EightPartials(n);
+    std::vector<double> spectrum;
+    fft.ComputeSpectrum(capture, spectrum);
+    const std::vector<cPeak> peaks = cPeakDetector(128, 4.0).FindPeaks(spectrum);
+    if (peaks.size() != 8)
+        state.SkipWithError("the capture does not give eight peaks");
+    cPeakRefiner refiner;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(refiner.Refine(capture, fft.m_window, spectrum, peaks));
+}
+BENCHMARK(BM_RefineEightPeaks)->Apply(Sizes);
+
+void BM_AnalysisOfEightPartials(benchmark::State& state)
+{
+    const auto n = static_cast<uint32_t>(state.range(0));
+    cFFT fft(48000, n);
+    fft.SetWindow(cFFT::Hann);
+    const cNoteTable notes(442.0);
+    const std::vector<double> capture = EightPartials(n);
+    cAnalysis analysis;
+    for (auto _ : state) {
+        analysis.Run(capture, fft, notes);
+        benchmark::DoNotOptimize(analysis.m_partials.data());
+    }
+}
+BENCHMARK(BM_AnalysisOfEightPartials)->Apply(Sizes);
 
 void BM_AnalysisLiteral(benchmark::State& state)
 {

@@ -46,10 +46,7 @@ cMain::~cMain()
 {
     m_timer->Stop();
 
-    for (int id : {MenuExit, MenuInputDevice, MenuWindowRectangular, MenuWindowHann,
-                   MenuWindowHamming, MenuViewLiveAudio, MenuViewFft, MenuViewWaterfall, MenuAbout})
-        Disconnect(id, wxEVT_MENU);
-    for (int id = MenuFftSizeFirst; id <= MenuFftSizeLast; ++id)
+    for (int id : m_boundMenuIds)
         Disconnect(id, wxEVT_MENU);
 
     // The timer goes before the recorder, and the recorder stops its capture thread before

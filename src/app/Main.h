@@ -47,6 +47,8 @@ public:
     void OnMenuInputDevice(wxCommandEvent& event);
     void OnMenuFftSize(wxCommandEvent& event);
     void OnMenuFftWindow(wxCommandEvent& event);
+    void OnMenuFineFrequency(wxCommandEvent& event);
+    void OnMenuLevelFloor(wxCommandEvent& event);
     void OnMenuView(wxCommandEvent& event);
     void OnMenuAbout(wxCommandEvent& event);
     void OnLevelSlider(wxCommandEvent& event);
@@ -62,6 +64,7 @@ public:
     wxMenu* m_menuFft = nullptr;
     wxMenu* m_menuFftSize = nullptr;
     wxMenu* m_menuFftWindow = nullptr;
+    wxMenu* m_menuLevelFloor = nullptr;
     wxMenu* m_menuView = nullptr;
     wxMenu* m_menuAbout = nullptr;
     wxStatusBar* m_statusBar = nullptr;
@@ -88,15 +91,14 @@ public:
     std::unique_ptr<cFFT> m_fft;
     std::unique_ptr<cNoteTable> m_noteTable;
     std::unique_ptr<wxTimer> m_timer;
+    std::vector<int> m_boundMenuIds;
     uint32_t m_sampleRate = 0;
     uint32_t m_fftSize = 0;
 
     // Storage the measurement cycle reuses from tick to tick, so that a capture costs no
-    // allocation once the first one of its size has been analysed. Nothing in it outlives
-    // the tick that filled it.
+    // allocation once the first one of its size has been analysed (the plot series are
+    // refilled in place too). Nothing in it outlives the tick that filled it.
     std::vector<double> m_capture;
-    std::vector<std::pair<double, double>> m_wavePoints;
-    std::vector<std::pair<double, double>> m_spectrumPoints;
     cAnalysis m_analysis;
 
     wxDECLARE_EVENT_TABLE();

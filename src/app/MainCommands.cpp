@@ -55,6 +55,23 @@ void cMain::OnMenuFftWindow(wxCommandEvent& event)
     }
 }
 
+void cMain::OnMenuFineFrequency(wxCommandEvent&)
+{
+    // The analysis reads it with the next capture.
+    m_analysis.m_fineFrequency = m_menuSettings->IsChecked(MenuFineFrequency);
+}
+
+void cMain::OnMenuLevelFloor(wxCommandEvent& event)
+{
+    switch (event.GetId()) {
+    case MenuFloorOff: m_analysis.m_levelFloor = cAnalysis::kNoLevelFloor; break;
+    case MenuFloor60: m_analysis.m_levelFloor = 60.0; break;
+    case MenuFloor40: m_analysis.m_levelFloor = 40.0; break;
+    case MenuFloor20: m_analysis.m_levelFloor = 20.0; break;
+    default: break;
+    }
+}
+
 void cMain::OnMenuView(wxCommandEvent& event)
 {
     UpdateViews();

@@ -10,7 +10,10 @@
 void cMain::BuildLayout()
 {
     // Each command is bound as soon as its item exists.
-    auto bind = [this](int id, wxObjectEventFunction handler) { Connect(id, wxEVT_MENU, handler); };
+    auto bind = [this](int id, wxObjectEventFunction handler) {
+        Connect(id, wxEVT_MENU, handler);
+        m_boundMenuIds.push_back(id);
+    };
 
     m_menuBar = new wxMenuBar();
 
@@ -49,6 +52,19 @@ void cMain::BuildLayout()
     m_menuFft->AppendSubMenu(m_menuFftSize, L"FFT Größe");
     m_menuFft->AppendSubMenu(m_menuFftWindow, "FFT Fenster");
     m_menuSettings->AppendSubMenu(m_menuFft, "FFT");
+    m_menuSettings->Append(MenuFineFrequency, "Frequenz verfeinern",
+                           "Frequenz jedes Teiltons zwischen den FFT-Bins bestimmen.", wxITEM_CHECK);
+    bind(MenuFineFrequency, wxCommandEventHandler(cMain::OnMenuFineFrequency));
+    m_menuLevelFloor = new wxMenu();
+    for (const auto& [id, label] : {std::pair<int, const char*>{MenuFloorOff, "Aus"},
+                                    {MenuFloor60, "-60 dB"},
+                                    {MenuFloor40, "-40 dB"},
+                                    {MenuFloor20, "-20 dB"}}) {
+        m_menuLevelFloor->Append(id, label, "", wxITEM_RADIO);
+        bind(id, wxCommandEventHandler(cMain::OnMenuLevelFloor));
+    }
+    m_menuLevelFloor->Check(MenuFloorOff, true);
+    m_menuSettings->AppendSubMenu(m_menuLevelFloor, "Mindestpegel");
 
     m_menuView = new wxMenu();
     m_itemLiveAudio = m_menuView->Append(MenuViewLiveAudio, "LiveAudio", "Live-Audio darstellen.", wxITEM_CHECK);

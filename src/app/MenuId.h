@@ -20,6 +20,12 @@ enum MenuId : int
     MenuWindowRectangular = 1120,
     MenuWindowHann = 1121,
     MenuWindowHamming = 1122,
+    MenuFineFrequency = 1130,
+    // "Mindestpegel": "Aus", "-60 dB", "-40 dB", "-20 dB".
+    MenuFloorOff = 1131,
+    MenuFloor60 = 1132,
+    MenuFloor40 = 1133,
+    MenuFloor20 = 1134,
 
     MenuViewLiveAudio = 1201,
     MenuViewFft = 1202,

@@ -2,6 +2,8 @@
 
 #include "dsp/FFT.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -19,13 +21,26 @@ std::string Format(const char* format, Args... args)
 void cAnalysis::Run(const std::vector<double>& capture, cFFT& fft, const cNoteTable& notes)
 {
     fft.ComputeSpectrum(capture, m_spectrum);
-    const std::vector<cPeak> peaks =
+    std::vector<cPeak> peaks =
         cPeakDetector(cPeakDetector::kDefaultSpan, cPeakDetector::kDefaultFactor).FindPeaks(m_spectrum);
+    if (m_levelFloor != kNoLevelFloor && !peaks.empty()) {
+        double strongest = 0.0;
+        for (const cPeak& peak : peaks)
+            strongest = std::max(strongest, peak.magnitude);
+        const double least = strongest * std::pow(10.0, -m_levelFloor / 20.0);
+        peaks.erase(std::remove_if(peaks.begin(), peaks.end(),
+                                   [least](const cPeak& peak) { return peak.magnitude < least; }),
+                    peaks.end());
+    }
+    std::vector<double> positions;
+    if (m_fineFrequency)
+        positions = m_refiner.Refine(capture, fft.m_window, m_spectrum, peaks);
+
     m_partials.clear();
-    for (const cPeak& peak : peaks) {
+    for (std::size_t k = 0; k < peaks.size(); ++k) {
         cPartial partial;
-        partial.peak = peak;
-        partial.frequency = peak.bin * fft.m_binWidth;
+        partial.peak = peaks[k];
+        partial.frequency = m_fineFrequency ? positions[k] * fft.m_binWidth : peaks[k].bin * fft.m_binWidth;
         partial.note = notes.NearestNote(partial.frequency);
         partial.cents = notes.Cents(partial.frequency, partial.note);
         partial.noteText = partial.note.name;

@@ -2,7 +2,9 @@
 
 #include "dsp/NoteTable.h"
 #include "dsp/PeakDetector.h"
+#include "dsp/PeakRefiner.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,17 @@ public:
     // by the note table. A capture shorter than N gives no spectrum and no partials.
     void Run(const std::vector<double>& capture, cFFT& fft, const cNoteTable& notes);
 
+    static constexpr double kNoLevelFloor = std::numeric_limits<double>::infinity();
+
+    // Each partial's frequency between the bins (cPeakRefiner) instead of its bin's centre.
+    // Which bins are peaks does not change.
+    bool m_fineFrequency = false;
+    // Peaks more than this many dB below the strongest peak of the spectrum are left out.
+    double m_levelFloor = kNoLevelFloor;
+
     std::vector<double> m_spectrum;
     std::vector<cPartial> m_partials;
+
+private:
+    cPeakRefiner m_refiner;
 };

@@ -155,6 +155,8 @@ static_assert(MenuNew == 1001 && MenuOpen == 1002 && MenuSave == 1003 && MenuExi
 static_assert(MenuInputDevice == 1101 && MenuFftSizeFirst == 1110 && MenuFftSizeLast == 1119);
 static_assert(MenuWindowRectangular == 1120 && MenuWindowHann == 1121 && MenuWindowHamming == 1122);
 static_assert(MenuViewLiveAudio == 1201 && MenuViewFft == 1202 && MenuViewWaterfall == 1203);
+static_assert(MenuFineFrequency == 1130 && MenuFloorOff == 1131 && MenuFloor60 == 1132 &&
+              MenuFloor40 == 1133 && MenuFloor20 == 1134);
 
 TEST_F(MainWindow, MenusAtStart)
 {
@@ -198,6 +200,27 @@ TEST_F(MainWindow, MenusAtStart)
         EXPECT_EQ(item->GetItemLabelText(), wxString::Format("%d", 1 << (id - 1099)));
         EXPECT_EQ(item->IsChecked(), id == MenuFftSize65536) << id;
     }
+    // "Einstellungen": the device, the FFT, then how partials are read.
+    const wxMenuItemList& settings = m_main->m_menuSettings->GetMenuItems();
+    ASSERT_EQ(settings.size(), 4u);
+    EXPECT_EQ(settings[1]->GetSubMenu(), m_main->m_menuFft);
+    EXPECT_EQ(settings[2]->GetId(), MenuFineFrequency);
+    EXPECT_EQ(settings[2]->GetItemLabelText(), "Frequenz verfeinern");
+    EXPECT_EQ(settings[2]->GetHelp(), "Frequenz jedes Teiltons zwischen den FFT-Bins bestimmen.");
+    EXPECT_TRUE(settings[2]->IsCheckable());
+    EXPECT_FALSE(settings[2]->IsChecked());
+    EXPECT_EQ(settings[3]->GetItemLabelText(), "Mindestpegel");
+    ASSERT_EQ(settings[3]->GetSubMenu(), m_main->m_menuLevelFloor);
+    const std::pair<int, const char*> floors[] = {
+        {MenuFloorOff, "Aus"}, {MenuFloor60, "-60 dB"}, {MenuFloor40, "-40 dB"}, {MenuFloor20, "-20 dB"}};
+    for (const auto& [id, label] : floors) {
+        wxMenuItem* item = m_main->m_menuLevelFloor->FindItem(id);
+        ASSERT_NE(item, nullptr) << label;
+        EXPECT_EQ(item->GetItemLabelText(), label);
+        EXPECT_TRUE(item->IsRadio());
+        EXPECT_EQ(item->IsChecked(), id == MenuFloorOff) << label;
+    }
+
     EXPECT_EQ(m_main->m_menuFftWindow->FindItem(MenuWindowRectangular)->GetItemLabelText(), "Rechteck");
     EXPECT_EQ(m_main->m_menuFftWindow->FindItem(MenuWindowHann)->GetItemLabelText(), "Hanning");
     EXPECT_EQ(m_main->m_menuFftWindow->FindItem(MenuWindowHamming)->GetItemLabelText(), "Hamming");
@@ -304,10 +327,19 @@ TEST_F(MainWindow, ACaptureRepaintsEachVisiblePlotOnceWithEveryLabelWhole)
     std::map<cPlot*, int> paints;
     for (cPlot* plot : {m_main->m_liveAudioPlot, m_main->m_fftPlot})
         plot->Bind(wxEVT_PAINT, [&paints, plot](wxPaintEvent& event) { ++paints[plot]; event.Skip(); });
-    Pump(std::chrono::milliseconds(300));
+    // The paints of the window's first showing may come late on a busy machine: wait until
+    // nothing has been painted for a while.
+    auto settle = [&] {
+        int before = -1;
+        while (before != paints[m_main->m_liveAudioPlot] + paints[m_main->m_fftPlot]) {
+            before = paints[m_main->m_liveAudioPlot] + paints[m_main->m_fftPlot];
+            Pump(std::chrono::milliseconds(400));
+        }
+    };
+    settle();
     paints.clear();
     ASSERT_TRUE(Strike(BarCapture()));
-    Pump(std::chrono::milliseconds(300));
+    settle();
     EXPECT_EQ(paints[m_main->m_liveAudioPlot], 1);
     EXPECT_EQ(paints[m_main->m_fftPlot], 1);
 
@@ -330,14 +362,50 @@ TEST_F(MainWindow, ACaptureRepaintsEachVisiblePlotOnceWithEveryLabelWhole)
 
     // A hidden plot is not painted; shown again, it is.
     Toggle(MenuViewFft);
-    Pump(std::chrono::milliseconds(200));
+    settle();
     paints.clear();
     ASSERT_TRUE(Strike(BarCapture()));
-    Pump(std::chrono::milliseconds(300));
+    settle();
     EXPECT_EQ(paints[m_main->m_liveAudioPlot], 1);
     EXPECT_EQ(paints[m_main->m_fftPlot], 0);
     Toggle(MenuViewFft);
     EXPECT_TRUE(PumpUntil([&] { return paints[m_main->m_fftPlot] > 0; }));
+}
+
+TEST_F(MainWindow, FineFrequencyAndLevelFloorApplyFromTheNextCapture)
+{
+    ASSERT_TRUE(Strike(BarCapture()));
+    const auto before = Rows();
+    const cFFT* engine = m_main->m_fft.get();
+    zelomar::test::PutCapture(*m_main, BarCapture(65536, 600.4));
+    // Checked while a capture waits: the rows shown stay, the waiting capture is kept and
+    // read between the bins, the engine stays.
+    m_main->m_timer->Stop();
+    Toggle(MenuFineFrequency);
+    EXPECT_EQ(Rows(), before);
+    EXPECT_TRUE(m_main->m_recorder->HasCapture());
+    EXPECT_EQ(m_main->m_fft.get(), engine);
+    m_main->m_timer->Start(cMain::kTimerInterval);
+    ASSERT_TRUE(PumpUntil([&] { return !m_main->m_recorder->HasCapture(); }));
+    // Bin 600.4 at 48 kHz: 439.746 Hz, -8.85 cents from A4.
+    EXPECT_EQ(Rows()[0], (std::vector<wxString>{"A4", "439.75 Hz", "-8.85 Cent"}));
+
+    Toggle(MenuFineFrequency);
+    ASSERT_TRUE(Strike(BarCapture()));
+    EXPECT_EQ(Rows(), before);
+
+    // A hum 50 dB below the bar is its lowest peak, until the floor leaves it out.
+    std::vector<double> hummed = BarCapture();
+    for (std::size_t i = 0; i < hummed.size(); ++i)
+        hummed[i] += 0.5 * 0.00316 * std::sin(2.0 * M_PI * 200.0 * static_cast<double>(i) / 65536.0);
+    ASSERT_TRUE(Strike(hummed));
+    EXPECT_EQ(m_main->m_noteText->GetLabel(), "D3");
+    for (int id : {MenuFloor60, MenuFloor40, MenuFloorOff}) {
+        m_main->m_menuBar->Check(id, true);
+        Command(id);
+        ASSERT_TRUE(Strike(hummed));
+        EXPECT_EQ(m_main->m_noteText->GetLabel(), id == MenuFloor40 ? "A4" : "D3") << id;
+    }
 }
 
 TEST_F(MainWindow, InTuneMeansStrictlyWithinFiveCents)
