@@ -22,7 +22,7 @@ cMain::cMain()
     m_sampleRate = cAudioRecorder::kDefaultSampleRate;
     m_fftSize = FftSizeOfItem(MenuFftSize65536);
 
-    m_noteTable = std::make_unique<cNoteTable>(442.0);
+    m_noteTable = std::make_unique<cNoteTable>(m_referencePitch);
 
     m_fft = std::make_unique<cFFT>(static_cast<int32_t>(m_sampleRate), m_fftSize);
     m_fft->SetWindow(cFFT::Hann);

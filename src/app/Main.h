@@ -49,11 +49,20 @@ public:
     void OnMenuFftWindow(wxCommandEvent& event);
     void OnMenuFineFrequency(wxCommandEvent& event);
     void OnMenuLevelFloor(wxCommandEvent& event);
+    void OnMenuReferencePitch(wxCommandEvent& event);
+    void OnMenuTarget(wxCommandEvent& event);
     void OnMenuView(wxCommandEvent& event);
     void OnMenuAbout(wxCommandEvent& event);
     void OnLevelSlider(wxCommandEvent& event);
     void RebuildEngine();
     static wxString LevelText(float level);
+    // What "Kammerton" and "Stimmziel" lead to; each applies from the next capture on.
+    void SetReferencePitch(double hz);
+    // An empty list: no tuning target.
+    void SetTargetRatios(const std::vector<double>& ratios);
+    // The peak table's columns: three, or six with a tuning target. Empties the table.
+    void SetUpPeakColumns(bool withTarget);
+    void ShowTargets();
 
     // Measurement cycle (MainCycle.cpp).
     void OnTimer(wxTimerEvent& event);
@@ -65,6 +74,7 @@ public:
     wxMenu* m_menuFftSize = nullptr;
     wxMenu* m_menuFftWindow = nullptr;
     wxMenu* m_menuLevelFloor = nullptr;
+    wxMenu* m_menuTarget = nullptr;
     wxMenu* m_menuView = nullptr;
     wxMenu* m_menuAbout = nullptr;
     wxStatusBar* m_statusBar = nullptr;
@@ -86,6 +96,10 @@ public:
     wxStaticBoxSizer* m_peaksSizer = nullptr;
     wxStaticText* m_noteText = nullptr;
     wxStaticText* m_centText = nullptr;
+    wxStaticText* m_pitchText = nullptr;
+    // The deviations of the target partials at a glance, one text per ratio after the first.
+    wxSizer* m_targetSizer = nullptr;
+    std::vector<wxStaticText*> m_targetTexts;
     wxDataViewListCtrl* m_peakList = nullptr;
     std::unique_ptr<cAudioRecorder> m_recorder;
     std::unique_ptr<cFFT> m_fft;
@@ -93,6 +107,9 @@ public:
     std::unique_ptr<wxTimer> m_timer;
     std::vector<int> m_boundMenuIds;
     uint32_t m_sampleRate = 0;
+    double m_referencePitch = 442.0;
+    // The last list given through "Eigene Verhältnisse", offered again there.
+    std::vector<double> m_customRatios = {1.0, 4.0, 10.0};
     uint32_t m_fftSize = 0;
 
     // Storage the measurement cycle reuses from tick to tick, so that a capture costs no

@@ -3,10 +3,14 @@
 #include "app/MenuId.h"
 
 #include "audio/AudioRecorder.h"
+#include "app/DlgReferencePitch.h"
+#include "app/DlgTargetRatios.h"
 #include "audio/DlgInputDevice.h"
 #include "dsp/FFT.h"
+#include "dsp/NoteTable.h"
 
 #include <wx/aboutdlg.h>
+#include <wx/statbox.h>
 
 void cMain::OnMenuExit(wxCommandEvent&)
 {
@@ -70,6 +74,67 @@ void cMain::OnMenuLevelFloor(wxCommandEvent& event)
     case MenuFloor20: m_analysis.m_levelFloor = 20.0; break;
     default: break;
     }
+}
+
+void cMain::OnMenuReferencePitch(wxCommandEvent&)
+{
+    cDlgReferencePitch dialog(m_referencePitch);
+    if (dialog.ShowModal() == wxID_OK)
+        SetReferencePitch(dialog.m_pitch);
+}
+
+void cMain::SetReferencePitch(double hz)
+{
+    m_referencePitch = hz;
+    m_noteTable = std::make_unique<cNoteTable>(hz);
+    m_pitchText->SetLabel(wxString::Format("A4 = %.1f Hz", hz));
+    m_peaksSizer->Layout();
+}
+
+void cMain::OnMenuTarget(wxCommandEvent& event)
+{
+    switch (event.GetId()) {
+    case MenuTargetNone: SetTargetRatios({}); break;
+    case MenuTargetMarimba: SetTargetRatios({1.0, 4.0, 10.0}); break;
+    case MenuTargetXylophone: SetTargetRatios({1.0, 3.0, 6.0}); break;
+    case MenuTargetCustom: {
+        cDlgTargetRatios dialog(m_customRatios);
+        // Cancelled, the target in use stays, and so does its mark in the menu.
+        SetTargetRatios(dialog.ShowModal() == wxID_OK ? dialog.m_ratios : m_analysis.m_targetRatios);
+        break;
+    }
+    default: break;
+    }
+}
+
+void cMain::SetTargetRatios(const std::vector<double>& ratios)
+{
+    int item = MenuTargetCustom;
+    if (ratios.empty())
+        item = MenuTargetNone;
+    else if (ratios == std::vector<double>{1.0, 4.0, 10.0})
+        item = MenuTargetMarimba;
+    else if (ratios == std::vector<double>{1.0, 3.0, 6.0})
+        item = MenuTargetXylophone;
+    else
+        m_customRatios = ratios;
+    m_menuTarget->Check(item, true);
+
+    const bool columnsChange = ratios.empty() != m_analysis.m_targetRatios.empty();
+    m_analysis.m_targetRatios = ratios;
+    if (columnsChange)
+        SetUpPeakColumns(!ratios.empty());
+
+    for (wxStaticText* text : m_targetTexts)
+        text->Destroy();
+    m_targetTexts.clear();
+    for (std::size_t k = 1; k < ratios.size(); ++k) {
+        auto* text = new wxStaticText(m_peaksSizer->GetStaticBox(), wxID_ANY, "");
+        text->SetFont(wxFont(16, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+        m_targetSizer->Add(text, 0, wxALL, 3);
+        m_targetTexts.push_back(text);
+    }
+    ShowTargets();
 }
 
 void cMain::OnMenuView(wxCommandEvent& event)

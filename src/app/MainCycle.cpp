@@ -47,22 +47,53 @@ void cMain::OnTimer(wxTimerEvent& event)
     m_fftSeries->m_xMax = 100000.0;
     m_fftPlot->ReplaceSeries(0, *m_fftSeries);
 
+    const bool withTarget = !m_analysis.m_targetRatios.empty();
     m_peakList->DeleteAllItems();
     for (const cPartial& partial : m_analysis.m_partials) {
         wxVector<wxVariant> row;
-        row.push_back(wxString(partial.noteText));
-        row.push_back(wxString(partial.frequencyText));
-        row.push_back(wxString(partial.centText));
+        row.push_back(wxString::FromUTF8(partial.noteText));
+        row.push_back(wxString::FromUTF8(partial.frequencyText));
+        row.push_back(wxString::FromUTF8(partial.centText));
+        if (withTarget) {
+            row.push_back(wxString::FromUTF8(partial.targetText));
+            row.push_back(wxString::FromUTF8(partial.targetFrequencyText));
+            row.push_back(wxString::FromUTF8(partial.targetCentText));
+        }
         m_peakList->AppendItem(row);
     }
+    ShowTargets();
     if (!m_analysis.m_partials.empty()) {
         const cPartial& lowest = m_analysis.m_partials.front();
         // Decided on the unrounded deviation: +4.996 is in tune though it reads +5.00.
         m_noteText->SetForegroundColour(std::fabs(lowest.cents) < 5.0 ? wxColour(0, 255, 0, 255)
                                                                         : wxColour(255, 0, 0, 255));
-        m_noteText->SetLabel(lowest.noteText);
-        m_centText->SetLabel(lowest.centText);
+        m_noteText->SetLabel(wxString::FromUTF8(lowest.noteText));
+        m_centText->SetLabel(wxString::FromUTF8(lowest.centText));
         // The texts change width; keep them centred above each other.
         m_peaksSizer->Layout();
     }
+}
+
+void cMain::ShowTargets()
+{
+    const std::vector<double>& ratios = m_analysis.m_targetRatios;
+    for (std::size_t k = 0; k < m_targetTexts.size() && k + 1 < ratios.size(); ++k) {
+        const double ratio = ratios[k + 1];
+        const cPartial* answer = nullptr;
+        for (const cPartial& partial : m_analysis.m_partials) {
+            if (partial.targetRatio == ratio)
+                answer = &partial;
+        }
+        wxStaticText* text = m_targetTexts[k];
+        const wxString label = wxString::Format(L"%g\u00d7  ", ratio);
+        if (answer) {
+            text->SetLabel(label + wxString::FromUTF8(answer->targetCentText));
+            text->SetForegroundColour(std::fabs(answer->targetCents) < 5.0 ? wxColour(0, 160, 0)
+                                                                           : wxColour(255, 0, 0));
+        } else {
+            text->SetLabel(label + L"\u2013");
+            text->SetForegroundColour(wxColour(128, 128, 128));
+        }
+    }
+    m_peaksSizer->Layout();
 }

@@ -6,6 +6,7 @@
 #include "plot/PlotSeries.h"
 
 #include <wx/statbox.h>
+#include <wx/wrapsizer.h>
 
 void cMain::BuildLayout()
 {
@@ -65,6 +66,19 @@ void cMain::BuildLayout()
     }
     m_menuLevelFloor->Check(MenuFloorOff, true);
     m_menuSettings->AppendSubMenu(m_menuLevelFloor, "Mindestpegel");
+    m_menuSettings->Append(MenuReferencePitch, L"Kammerton …", "Frequenz des Kammertons A4 einstellen.",
+                           wxITEM_NORMAL);
+    bind(MenuReferencePitch, wxCommandEventHandler(cMain::OnMenuReferencePitch));
+    m_menuTarget = new wxMenu();
+    for (const auto& [id, label] : {std::pair<int, const wchar_t*>{MenuTargetNone, L"Kein Stimmziel"},
+                                    {MenuTargetMarimba, L"Marimba, Vibraphon 1 : 4 : 10"},
+                                    {MenuTargetXylophone, L"Xylophon 1 : 3 : 6"},
+                                    {MenuTargetCustom, L"Eigene Verhältnisse …"}}) {
+        m_menuTarget->Append(id, label, "", wxITEM_RADIO);
+        bind(id, wxCommandEventHandler(cMain::OnMenuTarget));
+    }
+    m_menuTarget->Check(MenuTargetNone, true);
+    m_menuSettings->AppendSubMenu(m_menuTarget, "Stimmziel");
 
     m_menuView = new wxMenu();
     m_itemLiveAudio = m_menuView->Append(MenuViewLiveAudio, "LiveAudio", "Live-Audio darstellen.", wxITEM_CHECK);
@@ -140,17 +154,24 @@ void cMain::BuildLayout()
     m_centText->Wrap(-1);
     m_centText->SetFont(wxFont(20, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
                                false, wxEmptyString));
+    m_pitchText = new wxStaticText(peaksBox, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0,
+                                   "staticText");
     m_peakList = new wxDataViewListCtrl(peaksBox, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                         wxDV_ROW_LINES, wxDefaultValidator);
-    for (const char* title : {"Note", "Frequenz", "Cent"}) {
-        m_peakList->AppendTextColumn(title, wxDATAVIEW_CELL_INERT, wxCOL_WIDTH_DEFAULT,
-                                     wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
-    }
+    SetUpPeakColumns(false);
     auto* noteColumn = new wxBoxSizer(wxVERTICAL);
     noteColumn->Add(m_noteText, 0, wxALIGN_CENTER_HORIZONTAL, 5);
     noteColumn->Add(m_centText, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
-    m_peaksSizer->Add(noteColumn, 1, wxEXPAND, 5);
+    noteColumn->Add(m_pitchText, 0, wxALIGN_CENTER_HORIZONTAL, 5);
+    // Beside the note: one line per target partial, wrapping into a second column where
+    // the group is too low for all of them.
+    m_targetSizer = new wxWrapSizer(wxVERTICAL);
+    auto* glance = new wxBoxSizer(wxHORIZONTAL);
+    glance->Add(noteColumn, 1, wxEXPAND, 5);
+    glance->Add(m_targetSizer, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
+    m_peaksSizer->Add(glance, 1, wxEXPAND, 5);
     m_peaksSizer->Add(m_peakList, 1, wxEXPAND, 5);
+    SetReferencePitch(m_referencePitch);
     m_mainSizer->Add(m_peaksSizer, 1, wxEXPAND, 5);
 
     UpdateViews();
@@ -213,6 +234,19 @@ void cMain::SetUpPlots()
     m_fftPlot->SetLogX();
     m_fftPlot->ReplaceSeries(0, *m_fftSeries);
     m_fftPlot->ReplaceSeries(1, *m_fftSecondSeries);
+}
+
+void cMain::SetUpPeakColumns(bool withTarget)
+{
+    m_peakList->DeleteAllItems();
+    m_peakList->ClearColumns();
+    std::vector<const wchar_t*> titles = {L"Note", L"Frequenz", L"Cent"};
+    if (withTarget)
+        titles.insert(titles.end(), {L"Ziel", L"Sollfrequenz", L"Abweichung"});
+    for (const wchar_t* title : titles) {
+        m_peakList->AppendTextColumn(title, wxDATAVIEW_CELL_INERT, wxCOL_WIDTH_DEFAULT,
+                                     wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
+    }
 }
 
 void cMain::UpdateViews()

@@ -26,6 +26,12 @@ enum MenuId : int
     MenuFloor60 = 1132,
     MenuFloor40 = 1133,
     MenuFloor20 = 1134,
+    MenuReferencePitch = 1140,
+    // "Stimmziel": none, marimba and vibraphone, xylophone, the user's own ratios.
+    MenuTargetNone = 1150,
+    MenuTargetMarimba = 1151,
+    MenuTargetXylophone = 1152,
+    MenuTargetCustom = 1153,
 
     MenuViewLiveAudio = 1201,
     MenuViewFft = 1202,

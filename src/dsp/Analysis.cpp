@@ -1,6 +1,7 @@
 #include "dsp/Analysis.h"
 
 #include "dsp/FFT.h"
+#include "dsp/TuningTarget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,4 +49,5 @@ void cAnalysis::Run(const std::vector<double>& capture, cFFT& fft, const cNoteTa
         partial.centText = Format("%+2.2f Cent", partial.cents);
         m_partials.push_back(std::move(partial));
     }
+    cTuningTarget::Assign(m_targetRatios, notes, m_partials);
 }

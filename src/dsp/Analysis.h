@@ -20,6 +20,15 @@ struct cPartial
     std::string noteText;
     std::string frequencyText;
     std::string centText;
+
+    // With a tuning target, the ratio this partial answers (0 for none), the frequency it
+    // should have, its deviation from it, and the texts of these (UTF-8; empty for none).
+    double targetRatio = 0.0;
+    double targetFrequency = 0.0;
+    double targetCents = 0.0;
+    std::string targetText;
+    std::string targetFrequencyText;
+    std::string targetCentText;
 };
 
 // The analysis of one capture: the windowed spectrum, the peaks that stand out in it, and
@@ -39,6 +48,8 @@ public:
     bool m_fineFrequency = false;
     // Peaks more than this many dB below the strongest peak of the spectrum are left out.
     double m_levelFloor = kNoLevelFloor;
+    // The partial ratios of the tuning target (cTuningTarget); empty for none.
+    std::vector<double> m_targetRatios;
 
     std::vector<double> m_spectrum;
     std::vector<cPartial> m_partials;

@@ -1,4 +1,6 @@
 #include "app/App.h"
+#include "app/DlgReferencePitch.h"
+#include "app/DlgTargetRatios.h"
 #include "app/Main.h"
 #include "app/MenuId.h"
 #include "audio/AudioRecorder.h"
@@ -6,6 +8,7 @@
 #include "dsp/Analysis.h"
 #include "dsp/FFT.h"
 #include "dsp/NoteTable.h"
+#include "dsp/Signals.h"
 #include "plot/Plot.h"
 #include "plot/PlotSeries.h"
 #include "support/Audio.h"
@@ -157,6 +160,8 @@ static_assert(MenuWindowRectangular == 1120 && MenuWindowHann == 1121 && MenuWin
 static_assert(MenuViewLiveAudio == 1201 && MenuViewFft == 1202 && MenuViewWaterfall == 1203);
 static_assert(MenuFineFrequency == 1130 && MenuFloorOff == 1131 && MenuFloor60 == 1132 &&
               MenuFloor40 == 1133 && MenuFloor20 == 1134);
+static_assert(MenuReferencePitch == 1140 && MenuTargetNone == 1150 && MenuTargetMarimba == 1151 &&
+              MenuTargetXylophone == 1152 && MenuTargetCustom == 1153);
 
 TEST_F(MainWindow, MenusAtStart)
 {
@@ -200,9 +205,9 @@ TEST_F(MainWindow, MenusAtStart)
         EXPECT_EQ(item->GetItemLabelText(), wxString::Format("%d", 1 << (id - 1099)));
         EXPECT_EQ(item->IsChecked(), id == MenuFftSize65536) << id;
     }
-    // "Einstellungen": the device, the FFT, then how partials are read.
+    // "Einstellungen": the device, the FFT, how partials are read, what they are read against.
     const wxMenuItemList& settings = m_main->m_menuSettings->GetMenuItems();
-    ASSERT_EQ(settings.size(), 4u);
+    ASSERT_EQ(settings.size(), 6u);
     EXPECT_EQ(settings[1]->GetSubMenu(), m_main->m_menuFft);
     EXPECT_EQ(settings[2]->GetId(), MenuFineFrequency);
     EXPECT_EQ(settings[2]->GetItemLabelText(), "Frequenz verfeinern");
@@ -219,6 +224,23 @@ TEST_F(MainWindow, MenusAtStart)
         EXPECT_EQ(item->GetItemLabelText(), label);
         EXPECT_TRUE(item->IsRadio());
         EXPECT_EQ(item->IsChecked(), id == MenuFloorOff) << label;
+    }
+    EXPECT_EQ(settings[4]->GetId(), MenuReferencePitch);
+    EXPECT_EQ(settings[4]->GetItemLabelText(), L"Kammerton …");
+    EXPECT_EQ(settings[4]->GetHelp(), "Frequenz des Kammertons A4 einstellen.");
+    EXPECT_EQ(settings[5]->GetItemLabelText(), "Stimmziel");
+    ASSERT_EQ(settings[5]->GetSubMenu(), m_main->m_menuTarget);
+    const std::pair<int, const wchar_t*> targets[] = {
+        {MenuTargetNone, L"Kein Stimmziel"},
+        {MenuTargetMarimba, L"Marimba, Vibraphon 1 : 4 : 10"},
+        {MenuTargetXylophone, L"Xylophon 1 : 3 : 6"},
+        {MenuTargetCustom, L"Eigene Verhältnisse …"}};
+    for (const auto& [id, label] : targets) {
+        wxMenuItem* item = m_main->m_menuTarget->FindItem(id);
+        ASSERT_NE(item, nullptr) << label;
+        EXPECT_EQ(item->GetItemLabelText(), label);
+        EXPECT_TRUE(item->IsRadio());
+        EXPECT_EQ(item->IsChecked(), id == MenuTargetNone);
     }
 
     EXPECT_EQ(m_main->m_menuFftWindow->FindItem(MenuWindowRectangular)->GetItemLabelText(), "Rechteck");
@@ -406,6 +428,174 @@ TEST_F(MainWindow, FineFrequencyAndLevelFloorApplyFromTheNextCapture)
         ASSERT_TRUE(Strike(hummed));
         EXPECT_EQ(m_main->m_noteText->GetLabel(), id == MenuFloor40 ? "A4" : "D3") << id;
     }
+}
+
+// Presses a dialog's button as the user does.
+void Press(wxButton* button)
+{
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+}
+
+TEST_F(MainWindow, ConcertPitch)
+{
+    EXPECT_EQ(m_main->m_referencePitch, 442.0);
+    EXPECT_EQ(m_main->m_pitchText->GetLabel(), "A4 = 442.0 Hz");
+    ASSERT_TRUE(Strike(BarCapture()));
+    const auto at442 = Rows();
+
+    // The dialog shows the pitch in use and offers 400.0 to 480.0 in steps of 0.1.
+    struct Answer
+    {
+        double typed;
+        bool ok;
+        double expected;
+    };
+    const Answer answers[] = {{440.0, true, 440.0}, {400.0, true, 400.0}, {480.0, true, 480.0},
+                              {399.9, true, 400.0}, {480.1, true, 480.0}, {415.3, false, 480.0},
+                              {440.0, true, 440.0}};
+    for (const Answer& answer : answers) {
+        SCOPED_TRACE(answer.typed);
+        const double before = m_main->m_referencePitch;
+        double shown = 0.0;
+        AnswerNextModal([&](wxDialog& shownDialog) {
+            auto& dialog = static_cast<cDlgReferencePitch&>(shownDialog);
+            shown = dialog.m_pitchField->GetValue();
+            EXPECT_EQ(dialog.m_pitchField->GetMin(), 400.0);
+            EXPECT_EQ(dialog.m_pitchField->GetMax(), 480.0);
+            EXPECT_EQ(dialog.m_pitchField->GetIncrement(), 0.1);
+            dialog.m_pitchField->SetValue(answer.typed);
+            Press(answer.ok ? dialog.m_okButton : dialog.m_cancelButton);
+        });
+        Command(MenuReferencePitch);
+        EXPECT_DOUBLE_EQ(shown, before);
+        EXPECT_EQ(m_main->m_referencePitch, answer.expected);
+        EXPECT_EQ(m_main->m_noteTable->m_referencePitch, answer.expected);
+        EXPECT_EQ(m_main->m_pitchText->GetLabel(), wxString::Format("A4 = %.1f Hz", answer.expected));
+    }
+
+    // A bar tuned to A4 = 440 Hz reads in tune at 440 (bin 600.75), 7 cents flat at 442.
+    ASSERT_TRUE(Strike(BarCapture(65536, 600.75)));
+    EXPECT_EQ(m_main->m_noteText->GetLabel(), "A4");
+    EXPECT_EQ(m_main->m_centText->GetLabel(), "+0.73 Cent");  // bin 601: 440.19 Hz
+    EXPECT_EQ(m_main->m_noteText->GetForegroundColour(), wxColour(0, 255, 0));
+
+    m_main->SetReferencePitch(442.0);
+    ASSERT_TRUE(Strike(BarCapture()));
+    EXPECT_EQ(Rows(), at442);
+}
+
+std::vector<wxString> ColumnTitles(wxDataViewListCtrl* list)
+{
+    std::vector<wxString> titles;
+    for (unsigned c = 0; c < list->GetColumnCount(); ++c)
+        titles.push_back(list->GetColumn(c)->GetTitle());
+    return titles;
+}
+
+TEST_F(MainWindow, TuningTargetColumnsAndGlance)
+{
+    // Partials at 4 and 10 times the fundamental's bin: with the fundamental at bin 600
+    // (A4 - 10 cents), 4 x A4 lies 10 cents above the 4 x 600 bin's frequency.
+    m_main->m_menuBar->Check(MenuTargetMarimba, true);
+    Command(MenuTargetMarimba);
+    EXPECT_EQ(m_main->m_analysis.m_targetRatios, (std::vector<double>{1.0, 4.0, 10.0}));
+    EXPECT_EQ(ColumnTitles(m_main->m_peakList),
+              (std::vector<wxString>{"Note", "Frequenz", "Cent", "Ziel", "Sollfrequenz", "Abweichung"}));
+    ASSERT_TRUE(Strike(BarCapture()));
+    ASSERT_EQ(m_main->m_peakList->GetItemCount(), 3);
+    auto cell = [&](int row, unsigned column) {
+        return m_main->m_peakList->GetTextValue(static_cast<unsigned>(row), column);
+    };
+    const wchar_t* expected[3][3] = {{L"1\u00d7", L"442.00 Hz", L"-10.00 Cent"},
+                                     {L"4\u00d7", L"1768.00 Hz", L"-10.00 Cent"},
+                                     {L"10\u00d7", L"4420.00 Hz", L"-10.00 Cent"}};
+    for (int r = 0; r < 3; ++r) {
+        for (unsigned c = 0; c < 3; ++c)
+            EXPECT_EQ(cell(r, 3 + c), expected[r][c]) << r << " " << c;
+    }
+    ASSERT_EQ(m_main->m_targetTexts.size(), 2u);
+    EXPECT_EQ(m_main->m_targetTexts[0]->GetLabel(), L"4\u00d7  -10.00 Cent");
+    EXPECT_EQ(m_main->m_targetTexts[1]->GetLabel(), L"10\u00d7  -10.00 Cent");
+    EXPECT_EQ(m_main->m_targetTexts[0]->GetForegroundColour(), wxColour(255, 0, 0));
+    EXPECT_TRUE(m_main->m_targetTexts[0]->IsShownOnScreen());
+
+    // What a tuner sees: a C5 bar read between the bins, its fundamental in tune, the first
+    // overtone 2 cents sharp, the second 12 cents flat.
+    m_main->m_menuBar->Check(MenuFineFrequency, true);
+    Command(MenuFineFrequency);
+    const double c5 = m_main->m_noteTable->m_notes[51].frequency;
+    const std::vector<signals::Partial> bar = {{c5 * std::pow(2.0, 0.8 / 1200.0), 0.6, 1.5},
+                                               {4.0 * c5 * std::pow(2.0, 2.0 / 1200.0), 0.3, 3.0},
+                                               {10.0 * c5 * std::pow(2.0, -12.0 / 1200.0), 0.15, 5.0}};
+    ASSERT_TRUE(Strike(signals::Strike(bar, 65536, 70.0, 1)));
+    EXPECT_EQ(m_main->m_noteText->GetLabel(), "C5");
+    EXPECT_EQ(m_main->m_targetTexts[0]->GetLabel(), L"4\u00d7  +2.00 Cent");
+    EXPECT_EQ(m_main->m_targetTexts[0]->GetForegroundColour(), wxColour(0, 160, 0));
+    EXPECT_EQ(m_main->m_targetTexts[1]->GetLabel(), L"10\u00d7  -12.00 Cent");
+    Pump(std::chrono::milliseconds(300));
+    SaveScreenshot(m_main, "screenshot-target.png");
+    Toggle(MenuFineFrequency);
+
+    // A xylophone target: 3 : 1 and 6 : 1 have no partial here.
+    m_main->m_menuBar->Check(MenuTargetXylophone, true);
+    Command(MenuTargetXylophone);
+    ASSERT_TRUE(Strike(BarCapture()));
+    EXPECT_EQ(cell(0, 3), L"1\u00d7");
+    EXPECT_EQ(cell(1, 3), "");
+    EXPECT_EQ(cell(2, 5), "");
+    EXPECT_EQ(m_main->m_targetTexts[0]->GetLabel(), L"3\u00d7  \u2013");
+
+    // "Kein Stimmziel": the three columns of old, and the rows of old.
+    m_main->m_menuBar->Check(MenuTargetNone, true);
+    Command(MenuTargetNone);
+    EXPECT_EQ(ColumnTitles(m_main->m_peakList), (std::vector<wxString>{"Note", "Frequenz", "Cent"}));
+    EXPECT_TRUE(m_main->m_targetTexts.empty());
+    ASSERT_TRUE(Strike(BarCapture()));
+    EXPECT_EQ(Rows(), (std::vector<std::vector<wxString>>{{"A4", "439.45 Hz", "-10.00 Cent"},
+                                                          {"A6", "1757.81 Hz", "-10.00 Cent"},
+                                                          {"C8", "4394.53 Hz", "+76.31 Cent"}}));
+}
+
+TEST_F(MainWindow, CustomRatiosRefusedUntilTheyAreARatioList)
+{
+    m_main->SetTargetRatios({1.0, 3.0, 6.0});
+    const std::pair<const char*, const wchar_t*> refused[] = {
+        {"", L"Bitte Verhältnisse eingeben"}, {"0", L"größer als 0"},
+        {"1 : 4 : 3", L"aufsteigen"}, {"2 : 4", L"erste Verhältnis muss 1"},
+        {"1 : 2 : 3 : 4 : 5 : 6 : 7 : 8 : 9", L"Höchstens 8"},
+        {"1 : a : 4", L"keine Zahl"}, {"1 : 2,5", L"Komma"}};
+    bool stayedOpen = true;
+    AnswerNextModal([&](wxDialog& shown) {
+        auto& dialog = static_cast<cDlgTargetRatios&>(shown);
+        EXPECT_EQ(dialog.m_ratioField->GetValue(), "1 : 4 : 10");
+        for (const auto& [text, message] : refused) {
+            dialog.m_ratioField->SetValue(text);
+            Press(dialog.m_okButton);
+            stayedOpen = stayedOpen && dialog.IsModal();
+            EXPECT_TRUE(dialog.m_message->GetLabel().Contains(message)) << text;
+        }
+        Press(dialog.m_cancelButton);
+    });
+    m_main->m_menuBar->Check(MenuTargetCustom, true);
+    Command(MenuTargetCustom);
+    EXPECT_TRUE(stayedOpen);
+    // Cancelled: the xylophone target stays, and its mark.
+    EXPECT_EQ(m_main->m_analysis.m_targetRatios, (std::vector<double>{1.0, 3.0, 6.0}));
+    EXPECT_TRUE(m_main->m_menuBar->IsChecked(MenuTargetXylophone));
+
+    AnswerNextModal([&](wxDialog& shown) {
+        auto& dialog = static_cast<cDlgTargetRatios&>(shown);
+        dialog.m_ratioField->SetValue("1 : 2.5 : 4.75 : 20");
+        Press(dialog.m_okButton);
+    });
+    m_main->m_menuBar->Check(MenuTargetCustom, true);
+    Command(MenuTargetCustom);
+    EXPECT_EQ(m_main->m_analysis.m_targetRatios, (std::vector<double>{1.0, 2.5, 4.75, 20.0}));
+    EXPECT_TRUE(m_main->m_menuBar->IsChecked(MenuTargetCustom));
+    EXPECT_EQ(m_main->m_targetTexts.size(), 3u);
+    EXPECT_EQ(m_main->m_peakList->GetColumnCount(), 6u);
 }
 
 TEST_F(MainWindow, InTuneMeansStrictlyWithinFiveCents)

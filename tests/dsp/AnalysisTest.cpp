@@ -29,6 +29,11 @@ struct Case
     int32_t window;
 };
 
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.size << " points, " << signals::Name(c.kind) << ", window " << c.window;
+}
+
 class AnalysisAgainstLiteralForms : public ::testing::TestWithParam<Case> {};
 
 // Spectrum and peaks from their literal forms, each peak named by the note table and its

@@ -7,49 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 namespace {
 
-struct Partial
-{
-    double frequency;
-    double amplitude;
-    double decay;  // per second
-};
-
-// A capture as the recorder holds it: a tenth of silence before the trigger, then the
-// partials, each dying away from a random phase; white noise `noiseDb` below the strongest
-// partial throughout; 16-bit samples.
-std::vector<double> Strike(const std::vector<Partial>& partials, std::size_t n, double noiseDb,
-                           uint32_t seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> phase(0.0, 2.0 * M_PI);
-    std::normal_distribution<double> gauss(0.0, 1.0);
-    std::vector<double> phases;
-    double strongest = 0.0;
-    for (const Partial& p : partials) {
-        phases.push_back(phase(random));
-        strongest = std::max(strongest, p.amplitude);
-    }
-    const double noise = strongest * std::pow(10.0, -noiseDb / 20.0);
-    const std::size_t trigger = static_cast<std::size_t>(static_cast<float>(n) * 0.1f);
-    std::vector<double> x(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        double v = noise * gauss(random);
-        if (i >= trigger) {
-            const double t = static_cast<double>(i - trigger) / 48000.0;
-            for (std::size_t k = 0; k < partials.size(); ++k) {
-                const Partial& p = partials[k];
-                v += p.amplitude * std::exp(-p.decay * t) *
-                     std::sin(2.0 * M_PI * p.frequency * t + phases[k]);
-            }
-        }
-        x[i] = signals::Quantise(v);
-    }
-    return x;
-}
+using signals::Partial;
+using signals::Strike;
 
 double Cents(double measured, double truth)
 {
@@ -83,6 +45,17 @@ struct Case
     double noiseDb;
     double tolerance;  // cents
 };
+
+std::string WindowName(int32_t window)
+{
+    const char* windows[] = {"rectangular", "hann", "hamming"};
+    return windows[window];
+}
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << WindowName(c.window) << ", noise " << c.noiseDb << " dB below";
+}
 
 class FineFrequency : public ::testing::TestWithParam<Case> {};
 
@@ -137,8 +110,7 @@ const Case kCases[] = {
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info)
 {
-    const char* windows[] = {"rectangular", "hann", "hamming"};
-    return std::string(windows[info.param.window]) + "_noise" +
+    return WindowName(info.param.window) + "_noise" +
            std::to_string(static_cast<int>(info.param.noiseDb)) + "dB";
 }
 

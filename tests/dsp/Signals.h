@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,46 @@ inline std::vector<double> Make(Kind kind, std::size_t n, uint32_t seed = 1)
             break;
         }
         }
+    }
+    return x;
+}
+
+struct Partial
+{
+    double frequency;
+    double amplitude;
+    double decay;  // per second
+};
+
+// A capture as the recorder holds it at 48 kHz: a tenth of silence before the trigger,
+// then the partials, each dying away from a random phase; white noise `noiseDb` below the
+// strongest partial throughout; 16-bit samples.
+inline std::vector<double> Strike(const std::vector<Partial>& partials, std::size_t n,
+                                  double noiseDb, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> phase(0.0, 2.0 * M_PI);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    std::vector<double> phases;
+    double strongest = 0.0;
+    for (const Partial& p : partials) {
+        phases.push_back(phase(random));
+        strongest = std::fmax(strongest, p.amplitude);
+    }
+    const double noise = strongest * std::pow(10.0, -noiseDb / 20.0);
+    const std::size_t trigger = static_cast<std::size_t>(static_cast<float>(n) * 0.1f);
+    std::vector<double> x(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        double v = noise * gauss(random);
+        if (i >= trigger) {
+            const double t = static_cast<double>(i - trigger) / 48000.0;
+            for (std::size_t k = 0; k < partials.size(); ++k) {
+                const Partial& p = partials[k];
+                v += p.amplitude * std::exp(-p.decay * t) *
+                     std::sin(2.0 * M_PI * p.frequency * t + phases[k]);
+            }
+        }
+        x[i] = Quantise(v);
     }
     return x;
 }

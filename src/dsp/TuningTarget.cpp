@@ -1,0 +1,149 @@
+#include "dsp/TuningTarget.h"
+
+#include "dsp/Analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::string Format(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// "4", "2.5", ".5", "10." and nothing else: digits with at most one point, no sign, no
+// exponent, so that a comma or a stray letter is named as what it is.
+bool IsNumber(const std::string& text)
+{
+    bool digit = false, point = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+std::string Trim(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+} // namespace
+
+bool cTuningTarget::Parse(const std::string& text, std::vector<double>& ratios, std::string& error)
+{
+    std::vector<double> parsed;
+    if (Trim(text).empty()) {
+        error = "Bitte Verhältnisse eingeben, zum Beispiel \"1 : 4 : 10\".";
+        return false;
+    }
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t colon = text.find(':', start);
+        const std::string field = Trim(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        if (field.find(',') != std::string::npos) {
+            error = "\"" + field + "\" enthält ein Komma; Dezimalstellen bitte mit Punkt schreiben.";
+            return false;
+        }
+        if (!IsNumber(field)) {
+            error = field.empty() ? "Zwischen zwei Doppelpunkten fehlt eine Zahl."
+                                  : "\"" + field + "\" ist keine Zahl.";
+            return false;
+        }
+        const double ratio = std::strtod(field.c_str(), nullptr);
+        if (!(ratio > 0.0) || !std::isfinite(ratio)) {
+            error = "Verhältnisse müssen größer als 0 sein.";
+            return false;
+        }
+        parsed.push_back(ratio);
+        if (colon == std::string::npos)
+            break;
+        start = colon + 1;
+    }
+    if (parsed.size() > kMaxRatios) {
+        error = "Höchstens 8 Verhältnisse.";
+        return false;
+    }
+    if (parsed.front() != 1.0) {
+        error = "Das erste Verhältnis muss 1 sein (der Grundton).";
+        return false;
+    }
+    for (std::size_t k = 1; k < parsed.size(); ++k) {
+        if (!(parsed[k] > parsed[k - 1])) {
+            error = "Die Verhältnisse müssen aufsteigen.";
+            return false;
+        }
+    }
+    ratios = parsed;
+    error.clear();
+    return true;
+}
+
+std::string cTuningTarget::Format(const std::vector<double>& ratios)
+{
+    std::string text;
+    for (std::size_t k = 0; k < ratios.size(); ++k)
+        text += (k ? " : " : "") + ::Format("%g", ratios[k]);
+    return text;
+}
+
+void cTuningTarget::Assign(const std::vector<double>& ratios, const cNoteTable& notes,
+                           std::vector<cPartial>& partials)
+{
+    if (ratios.empty() || partials.empty())
+        return;
+    const double nominal = notes.NearestNote(partials.front().frequency).frequency;
+    auto cents = [](double f, double target) { return 1200.0 * std::log2(f / target); };
+
+    // Every pairing of a further ratio with a partial within 100 cents, nearest first.
+    struct Pairing
+    {
+        double distance;
+        std::size_t ratio;
+        std::size_t partial;
+    };
+    std::vector<Pairing> pairings;
+    for (std::size_t r = 1; r < ratios.size(); ++r) {
+        for (std::size_t p = 1; p < partials.size(); ++p) {
+            const double distance = std::fabs(cents(partials[p].frequency, ratios[r] * nominal));
+            if (distance <= 100.0)
+                pairings.push_back({distance, r, p});
+        }
+    }
+    std::stable_sort(pairings.begin(), pairings.end(),
+                     [](const Pairing& a, const Pairing& b) { return a.distance < b.distance; });
+    std::vector<std::size_t> ratioOf(partials.size(), ratios.size());
+    std::vector<char> ratioTaken(ratios.size(), 0);
+    ratioOf[0] = 0;
+    ratioTaken[0] = 1;
+    for (const Pairing& pairing : pairings) {
+        if (ratioTaken[pairing.ratio] || ratioOf[pairing.partial] != ratios.size())
+            continue;
+        ratioTaken[pairing.ratio] = 1;
+        ratioOf[pairing.partial] = pairing.ratio;
+    }
+
+    for (std::size_t p = 0; p < partials.size(); ++p) {
+        if (ratioOf[p] == ratios.size())
+            continue;
+        cPartial& partial = partials[p];
+        partial.targetRatio = ratios[ratioOf[p]];
+        partial.targetFrequency = partial.targetRatio * nominal;
+        partial.targetCents = cents(partial.frequency, partial.targetFrequency);
+        partial.targetText = ::Format("%g", partial.targetRatio) + "\u00d7";
+        partial.targetFrequencyText = ::Format("%4.2f Hz", partial.targetFrequency);
+        partial.targetCentText = ::Format("%+2.2f Cent", partial.targetCents);
+    }
+}

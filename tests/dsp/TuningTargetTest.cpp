@@ -1,0 +1,132 @@
+#include "dsp/Analysis.h"
+#include "dsp/FFT.h"
+#include "dsp/Signals.h"
+#include "dsp/TuningTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(TuningTarget, ParsesRatioLists)
+{
+    const std::pair<const char*, std::vector<double>> valid[] = {
+        {"1 : 4 : 10", {1.0, 4.0, 10.0}},
+        {"1:3:6", {1.0, 3.0, 6.0}},
+        {" 1 : 2.5 : 4.75 ", {1.0, 2.5, 4.75}},
+        {"1", {1.0}},
+        {"1 : 2 : 3 : 4 : 5 : 6 : 7 : 8", {1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const auto& [text, expected] : valid) {
+        std::vector<double> ratios;
+        std::string error;
+        EXPECT_TRUE(cTuningTarget::Parse(text, ratios, error)) << text << ": " << error;
+        EXPECT_EQ(ratios, expected) << text;
+    }
+    EXPECT_EQ(cTuningTarget::Format({1.0, 4.0, 10.0}), "1 : 4 : 10");
+    EXPECT_EQ(cTuningTarget::Format({1.0, 2.5}), "1 : 2.5");
+}
+
+TEST(TuningTarget, RefusesWhatIsNoRatioListAndSaysWhy)
+{
+    const std::pair<const char*, const char*> invalid[] = {
+        {"", "Bitte Verhältnisse eingeben"},
+        {"0", "größer als 0"},
+        {"1 : 4 : 3", "aufsteigen"},
+        {"1 : 4 : 4", "aufsteigen"},
+        {"2 : 4", "erste Verhältnis muss 1"},
+        {"1 : 2 : 3 : 4 : 5 : 6 : 7 : 8 : 9", "Höchstens 8"},
+        {"1 : vier", "\"vier\" ist keine Zahl"},
+        {"1 : 2,5", "Komma"},
+        {"1 : : 4", "fehlt eine Zahl"},
+        {"1 : -4", "\"-4\" ist keine Zahl"},
+    };
+    for (const auto& [text, message] : invalid) {
+        std::vector<double> ratios = {1.0, 3.0};
+        std::string error;
+        EXPECT_FALSE(cTuningTarget::Parse(text, ratios, error)) << text;
+        EXPECT_NE(error.find(message), std::string::npos) << text << ": " << error;
+        EXPECT_EQ(ratios, (std::vector<double>{1.0, 3.0})) << "changed by " << text;
+    }
+}
+
+// A bar whose partials lie at the given deviations (in cents) from ratio times the note's
+// frequency, analysed with fine frequency against a target.
+cAnalysis Bar(double note, const std::vector<std::pair<double, double>>& ratioAndCents,
+              const std::vector<double>& target)
+{
+    std::vector<signals::Partial> partials;
+    for (const auto& [ratio, cents] : ratioAndCents)
+        partials.push_back({ratio * note * std::pow(2.0, cents / 1200.0), 0.4 / ratio + 0.1, 1.5});
+    cFFT fft(48000, 65536);
+    fft.SetWindow(cFFT::Hann);
+    cAnalysis analysis;
+    analysis.m_fineFrequency = true;
+    analysis.m_targetRatios = target;
+    analysis.Run(signals::Strike(partials, 65536, 70.0, 5), fft, cNoteTable(442.0));
+    return analysis;
+}
+
+TEST(TuningTarget, EachTargetPartialReadAgainstItsTarget)
+{
+    const cNoteTable notes(442.0);
+    const double c4 = notes.m_notes[39].frequency;  // the nominal note of every bar here
+    ASSERT_EQ(notes.m_notes[39].name, "C4");
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<double, double>> partials;  // ratio, cents from it
+        std::vector<double> target;
+        std::vector<double> expected;  // each row's ratio, 0 for none
+    };
+    const Case cases[] = {
+        {"marimba bar in tune, overtones off", {{1, 0.0}, {4, 3.0}, {10, -7.0}}, {1, 4, 10}, {1, 4, 10}},
+        {"fundamental 10 cents flat: the targets stay", {{1, -10.0}, {4, 3.0}, {10, 20.0}}, {1, 4, 10}, {1, 4, 10}},
+        {"xylophone bar", {{1, 2.0}, {3, -4.0}, {6, 8.0}}, {1, 3, 6}, {1, 3, 6}},
+        {"the 10 : 1 overtone missing", {{1, 0.0}, {4, 3.0}, {7, 0.0}}, {1, 4, 10}, {1, 4, 0}},
+        {"more than 100 cents off is no answer", {{1, 0.0}, {4, 120.0}, {10, 0.0}}, {1, 4, 10}, {1, 0, 10}},
+        {"two partials near 4 : 1, the nearer takes it", {{1, 0.0}, {4, -40.0}, {4, 30.0}}, {1, 4, 10}, {1, 0, 4}},
+        {"a custom list", {{1, 0.0}, {2.5, 5.0}, {4.75, -5.0}}, {1, 2.5, 4.75}, {1, 2.5, 4.75}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cAnalysis analysis = Bar(c4, c.partials, c.target);
+        ASSERT_EQ(analysis.m_partials.size(), c.partials.size());
+        for (std::size_t k = 0; k < c.partials.size(); ++k) {
+            const cPartial& row = analysis.m_partials[k];
+            EXPECT_EQ(row.targetRatio, c.expected[k]) << "row " << k;
+            if (c.expected[k] == 0.0) {
+                EXPECT_TRUE(row.targetText.empty());
+                EXPECT_TRUE(row.targetCentText.empty());
+                continue;
+            }
+            EXPECT_DOUBLE_EQ(row.targetFrequency, c.expected[k] * c4);
+            EXPECT_NEAR(row.targetCents, c.partials[k].second, 0.02) << "row " << k;
+            char text[32];
+            std::snprintf(text, sizeof text, "%+2.2f Cent", row.targetCents);
+            EXPECT_EQ(row.targetCentText, text);
+        }
+    }
+}
+
+TEST(TuningTarget, Texts)
+{
+    const cAnalysis analysis = Bar(261.0, {{1, 0.0}, {4, 0.0}, {10, 0.0}}, {1, 4, 10});
+    ASSERT_EQ(analysis.m_partials.size(), 3u);
+    EXPECT_EQ(analysis.m_partials[0].targetText, "1\u00d7");
+    EXPECT_EQ(analysis.m_partials[1].targetText, "4\u00d7");
+    EXPECT_EQ(analysis.m_partials[2].targetText, "10\u00d7");
+    EXPECT_EQ(analysis.m_partials[1].targetFrequencyText, "1051.26 Hz");  // 4 x C4 at 442
+}
+
+TEST(TuningTarget, WithoutATargetTheRowsHaveNone)
+{
+    const cAnalysis analysis = Bar(261.0, {{1, 0.0}, {4, 0.0}}, {});
+    for (const cPartial& row : analysis.m_partials) {
+        EXPECT_EQ(row.targetRatio, 0.0);
+        EXPECT_TRUE(row.targetText.empty());
+    }
+}
+
+} // namespace
