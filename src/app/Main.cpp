@@ -33,6 +33,7 @@ cMain::cMain()
 
     BuildLayout();
     SetUpPlots();
+    ShowDetectorRange();
 
     // The recorder starts only once the whole window exists, and the timer last, so the
     // first tick finds every member in place.

@@ -4,6 +4,7 @@
 
 #include <wx/dataview.h>
 #include <wx/frame.h>
+#include <wx/gauge.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -11,6 +12,7 @@
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -18,6 +20,7 @@
 
 class cAudioRecorder;
 class cFFT;
+class cLevelMeter;
 class cNoteTable;
 class cPlot;
 class cPlotSeries;
@@ -32,6 +35,9 @@ public:
     static constexpr int kTimerId = 8128;
     static constexpr int kTimerInterval = 10;  // milliseconds
     static constexpr float kDefaultLevel = 0.5f;
+    // Each group's share of the window's height at the smallest window, where the note
+    // display has its 52 points.
+    static constexpr int kPeaksReferenceShare = 184;
 
     cMain();
     ~cMain() override;
@@ -51,6 +57,7 @@ public:
     void OnMenuLevelFloor(wxCommandEvent& event);
     void OnMenuReferencePitch(wxCommandEvent& event);
     void OnMenuTarget(wxCommandEvent& event);
+    void OnMenuRetriggerAfterTail(wxCommandEvent& event);
     void OnMenuView(wxCommandEvent& event);
     void OnMenuAbout(wxCommandEvent& event);
     void OnLevelSlider(wxCommandEvent& event);
@@ -66,6 +73,11 @@ public:
 
     // Measurement cycle (MainCycle.cpp).
     void OnTimer(wxTimerEvent& event);
+    // The input meter, the capture's progress and what the detector can see, every tick.
+    void UpdateLiveFeedback();
+    void ShowDetectorRange();
+    // The note and cent displays (and the target deviations) follow the group's height.
+    void OnPeaksResized(wxSizeEvent& event);
 
     wxMenuBar* m_menuBar = nullptr;
     wxMenu* m_menuFile = nullptr;
@@ -85,6 +97,9 @@ public:
     wxStaticBoxSizer* m_liveAudioSizer = nullptr;
     wxSlider* m_levelSlider = nullptr;
     wxStaticText* m_levelText = nullptr;
+    cLevelMeter* m_inputMeter = nullptr;
+    wxGauge* m_captureProgress = nullptr;
+    wxStaticText* m_progressText = nullptr;
     cPlot* m_liveAudioPlot = nullptr;
     std::unique_ptr<cPlotSeries> m_liveAudioSeries;
     std::unique_ptr<cPlotSeries> m_levelSeries;
@@ -117,6 +132,7 @@ public:
     // refilled in place too). Nothing in it outlives the tick that filled it.
     std::vector<double> m_capture;
     cAnalysis m_analysis;
+    std::chrono::steady_clock::time_point m_lastTick = std::chrono::steady_clock::now();
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -8,6 +8,7 @@
 #include "audio/DlgInputDevice.h"
 #include "dsp/FFT.h"
 #include "dsp/NoteTable.h"
+#include "plot/LevelMeter.h"
 
 #include <wx/aboutdlg.h>
 #include <wx/statbox.h>
@@ -27,6 +28,8 @@ void cMain::OnMenuInputDevice(wxCommandEvent& event)
         m_sampleRate = static_cast<uint32_t>(dialog->m_sampleRate);
         m_recorder->stop();
         RebuildEngine();
+        if (m_recorder->m_quietLength != 0)
+            m_recorder->m_quietLength = m_sampleRate / 10;
         m_recorder->start(m_sampleRate);
         UpdateLevelLine(static_cast<float>(m_levelSlider->GetValue() / 100.0));
     }
@@ -137,6 +140,13 @@ void cMain::SetTargetRatios(const std::vector<double>& ratios)
     ShowTargets();
 }
 
+void cMain::OnMenuRetriggerAfterTail(wxCommandEvent&)
+{
+    // 100 ms at the rate in use; the recorder reads it with its next block.
+    const bool wait = m_menuSettings->IsChecked(MenuRetriggerAfterTail);
+    m_recorder->m_quietLength = wait ? m_sampleRate / 10 : 0;
+}
+
 void cMain::OnMenuView(wxCommandEvent& event)
 {
     UpdateViews();
@@ -164,6 +174,8 @@ void cMain::OnLevelSlider(wxCommandEvent& event)
     const auto level = static_cast<float>(m_levelSlider->GetValue() / 100.0);
     m_levelText->SetLabel(LevelText(level));
     m_recorder->m_threshold = level;
+    m_inputMeter->m_triggerLevel = level;
+    m_inputMeter->Refresh(false);
     UpdateLevelLine(level);
     event.Skip();
 }
@@ -181,6 +193,11 @@ void cMain::RebuildEngine()
         window = cFFT::Rectangular;
     else if (m_menuFftWindow->IsChecked(MenuWindowHamming))
         window = cFFT::Hamming;
+    // The old engine goes first: at the largest size its tables are tens of megabytes, and
+    // the new ones can then take their place instead of adding to them.
+    m_fft.reset();
     m_fft = std::make_unique<cFFT>(static_cast<int32_t>(m_sampleRate), m_fftSize);
     m_fft->SetWindow(window);
+    ShowDetectorRange();
+    UpdateLiveFeedback();
 }

@@ -2,14 +2,18 @@
 
 #include "audio/AudioRecorder.h"
 #include "dsp/FFT.h"
+#include "dsp/PeakDetector.h"
+#include "plot/LevelMeter.h"
 #include "plot/Plot.h"
 #include "plot/PlotSeries.h"
 
+#include <algorithm>
 #include <cmath>
 
 void cMain::OnTimer(wxTimerEvent& event)
 {
     event.Skip();
+    UpdateLiveFeedback();
 
     // Taking the capture re-arms the recorder.
     if (!m_recorder->TakeCapture(m_capture))
@@ -38,6 +42,21 @@ void cMain::OnTimer(wxTimerEvent& event)
     m_analysis.Run(m_capture, *m_fft, *m_noteTable);
     const std::vector<double>& spectrum = m_analysis.m_spectrum;
     const double binWidth = m_fft->m_binWidth;
+
+    // A bar whose strongest partial lies below what the detector tests shows a weak upper
+    // partial or noise as its note; say so. Bins up to 20 Hz (a DC offset) do not count.
+    std::size_t strongest = 0;
+    for (std::size_t m = static_cast<std::size_t>(20.0 / binWidth) + 1; m < spectrum.size(); ++m) {
+        if (strongest == 0 || spectrum[m] > spectrum[strongest])
+            strongest = m;
+    }
+    const uint32_t firstTested = cPeakDetector(cPeakDetector::kDefaultSpan, 0.0).FirstTestedBin();
+    m_statusBar->SetStatusText(
+        strongest != 0 && strongest < firstTested
+            ? wxString::Format(L"Stärkster Teilton unter %.0f Hz \u2013 größere FFT wählen",
+                               firstTested * binWidth)
+            : wxString(),
+        0);
     std::vector<std::pair<double, double>>& points = m_fftSeries->m_points;
     points.resize(spectrum.size());
     for (std::size_t m = 0; m < spectrum.size(); ++m)
@@ -96,4 +115,60 @@ void cMain::ShowTargets()
         }
     }
     m_peaksSizer->Layout();
+}
+
+void cMain::UpdateLiveFeedback()
+{
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - m_lastTick).count();
+    m_lastTick = now;
+    m_inputMeter->Feed(m_recorder->m_inputPeak.load(std::memory_order_relaxed), seconds);
+
+    const uint32_t length = static_cast<uint32_t>(m_recorder->m_captureLength);
+    const uint32_t collected = std::min(m_recorder->m_collected.load(std::memory_order_relaxed), length);
+    if (m_captureProgress->GetRange() != static_cast<int>(length))
+        m_captureProgress->SetRange(static_cast<int>(length));
+    if (m_captureProgress->GetValue() != static_cast<int>(collected))
+        m_captureProgress->SetValue(static_cast<int>(collected));
+    const wxString text =
+        collected == 0 ? wxString(L"Warte auf Anschlag …")
+                       : wxString::Format(L"Aufnahme: noch %.1f s",
+                                          (length - collected) / static_cast<double>(m_sampleRate));
+    if (m_progressText->GetLabel() != text)
+        m_progressText->SetLabel(text);
+}
+
+void cMain::ShowDetectorRange()
+{
+    const cPeakDetector detector(cPeakDetector::kDefaultSpan, cPeakDetector::kDefaultFactor);
+    const double binWidth = m_fft->m_binWidth;
+    m_statusBar->SetStatusText(
+        wxString::Format(L"Teiltöne %.0f \u2013 %.0f Hz", detector.FirstTestedBin() * binWidth,
+                         detector.LastTestedBin(m_fftSize / 2) * binWidth),
+        1);
+}
+
+void cMain::OnPeaksResized(wxSizeEvent& event)
+{
+    event.Skip();
+    // The group's share of the window, not its height itself: that also grows with the
+    // fonts set here, and would not come back when the window shrinks again.
+    int groups = 1;
+    for (wxStaticBoxSizer* group : {m_liveAudioSizer, m_fftSizer, m_waterfallSizer})
+        groups += m_mainSizer->IsShown(group) ? 1 : 0;
+    const double share = GetClientSize().GetHeight() / static_cast<double>(groups);
+    const double scale = std::clamp(share / FromDIP(kPeaksReferenceShare), 0.6, 4.0);
+    const int note = static_cast<int>(std::lround(52 * scale));
+    if (m_noteText->GetFont().GetPointSize() == note)
+        return;
+    auto resize = [](wxWindow* window, int points) {
+        wxFont font = window->GetFont();
+        font.SetPointSize(points);
+        window->SetFont(font);
+    };
+    resize(m_noteText, note);
+    resize(m_centText, static_cast<int>(std::lround(20 * scale)));
+    for (wxStaticText* text : m_targetTexts)
+        resize(text, static_cast<int>(std::lround(16 * scale)));
+    CallAfter([this] { m_peaksSizer->Layout(); });
 }

@@ -2,6 +2,7 @@
 
 #include "app/MenuId.h"
 
+#include "plot/LevelMeter.h"
 #include "plot/Plot.h"
 #include "plot/PlotSeries.h"
 
@@ -66,6 +67,11 @@ void cMain::BuildLayout()
     }
     m_menuLevelFloor->Check(MenuFloorOff, true);
     m_menuSettings->AppendSubMenu(m_menuLevelFloor, "Mindestpegel");
+    m_menuSettings->Append(MenuRetriggerAfterTail, L"Erst nach Abklingen neu auslösen",
+                           L"Nach einer Aufnahme erst wieder auslösen, wenn das Signal 100 ms "
+                           L"unter dem Pegel lag.",
+                           wxITEM_CHECK);
+    bind(MenuRetriggerAfterTail, wxCommandEventHandler(cMain::OnMenuRetriggerAfterTail));
     m_menuSettings->Append(MenuReferencePitch, L"Kammerton …", "Frequenz des Kammertons A4 einstellen.",
                            wxITEM_NORMAL);
     bind(MenuReferencePitch, wxCommandEventHandler(cMain::OnMenuReferencePitch));
@@ -117,14 +123,31 @@ void cMain::BuildLayout()
     m_levelText = new wxStaticText(liveAudioBox, wxID_ANY, LevelText(kDefaultLevel),
                                    wxDefaultPosition, wxDefaultSize, 0, "staticText");
     m_levelText->Wrap(-1);
-    m_liveAudioSizer->Add(m_liveAudioPlot, 1, wxEXPAND, 0);
+    // Under the waveform: how much of the capture under way is collected.
+    m_captureProgress = new wxGauge(liveAudioBox, wxID_ANY, 1, wxDefaultPosition,
+                                    FromDIP(wxSize(-1, 10)), wxGA_HORIZONTAL | wxGA_SMOOTH);
+    m_progressText = new wxStaticText(liveAudioBox, wxID_ANY, "", wxDefaultPosition,
+                                      wxDefaultSize, wxST_NO_AUTORESIZE);
+    m_progressText->SetMinSize(FromDIP(wxSize(190, -1)));
+    auto* progressRow = new wxBoxSizer(wxHORIZONTAL);
+    progressRow->Add(m_captureProgress, 1, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
+    progressRow->Add(m_progressText, 0, wxALIGN_CENTER_VERTICAL, 0);
+    auto* waveColumn = new wxBoxSizer(wxVERTICAL);
+    waveColumn->Add(m_liveAudioPlot, 1, wxEXPAND, 0);
+    waveColumn->Add(progressRow, 0, wxEXPAND | wxTOP, 2);
+    m_liveAudioSizer->Add(waveColumn, 1, wxEXPAND, 0);
     auto* levelGrid = new wxFlexGridSizer(3, 1, 0, 0);
     levelGrid->AddGrowableCol(0);
     levelGrid->AddGrowableRow(1);
     levelGrid->SetFlexibleDirection(wxBOTH);
     levelGrid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_ALL);
     levelGrid->Add(levelCaption, 0, wxALL, 5);
-    levelGrid->Add(m_levelSlider, 1, wxEXPAND | wxALL, 0);
+    // The input's peak beside the slider, on the slider's scale.
+    m_inputMeter = new cLevelMeter(liveAudioBox);
+    auto* levelRow = new wxBoxSizer(wxHORIZONTAL);
+    levelRow->Add(m_levelSlider, 1, wxEXPAND, 0);
+    levelRow->Add(m_inputMeter, 0, wxEXPAND | wxTOP | wxBOTTOM, FromDIP(8));
+    levelGrid->Add(levelRow, 1, wxEXPAND | wxALL, 0);
     levelGrid->Add(m_levelText, 0, wxEXPAND | wxALL, 5);
     m_liveAudioSizer->Add(levelGrid, 0, wxEXPAND | wxALL, 5);
     m_mainSizer->Add(m_liveAudioSizer, 1, wxEXPAND, 5);
@@ -177,10 +200,14 @@ void cMain::BuildLayout()
     UpdateViews();
     SetSizer(m_mainSizer);
     Layout();
-    m_statusBar = CreateStatusBar(1, wxSTB_SIZEGRIP, wxID_ANY, "status_line");
+    // Field 0: help texts and warnings; field 1: what the detector can see.
+    m_statusBar = CreateStatusBar(2, wxSTB_SIZEGRIP, wxID_ANY, "status_line");
+    const int widths[] = {-1, FromDIP(200)};
+    m_statusBar->SetStatusWidths(2, widths);
     Centre(wxBOTH);
 
     m_levelSlider->Bind(wxEVT_SLIDER, &cMain::OnLevelSlider, this);
+    peaksBox->Bind(wxEVT_SIZE, &cMain::OnPeaksResized, this);
 }
 
 void cMain::SetUpPlots()

@@ -26,6 +26,7 @@ enum MenuId : int
     MenuFloor60 = 1132,
     MenuFloor40 = 1133,
     MenuFloor20 = 1134,
+    MenuRetriggerAfterTail = 1136,
     MenuReferencePitch = 1140,
     // "Stimmziel": none, marimba and vibraphone, xylophone, the user's own ratios.
     MenuTargetNone = 1150,

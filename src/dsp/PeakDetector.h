@@ -23,6 +23,11 @@ public:
 
     std::vector<cPeak> FindPeaks(const std::vector<double>& spectrum) const;
 
+    // The bins FindPeaks tests, of a spectrum of `size` values: those with a whole
+    // neighbourhood on both sides.
+    uint32_t FirstTestedBin() const { return m_span - 1; }
+    uint32_t LastTestedBin(uint32_t size) const { return size - m_span - 1; }
+
     uint32_t m_span;
     double m_factor;
 };

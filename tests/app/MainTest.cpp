@@ -9,6 +9,7 @@
 #include "dsp/FFT.h"
 #include "dsp/NoteTable.h"
 #include "dsp/Signals.h"
+#include "plot/LevelMeter.h"
 #include "plot/Plot.h"
 #include "plot/PlotSeries.h"
 #include "support/Audio.h"
@@ -22,8 +23,10 @@
 #include <wx/statbox.h>
 #include <wx/stockitem.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -160,6 +163,7 @@ static_assert(MenuWindowRectangular == 1120 && MenuWindowHann == 1121 && MenuWin
 static_assert(MenuViewLiveAudio == 1201 && MenuViewFft == 1202 && MenuViewWaterfall == 1203);
 static_assert(MenuFineFrequency == 1130 && MenuFloorOff == 1131 && MenuFloor60 == 1132 &&
               MenuFloor40 == 1133 && MenuFloor20 == 1134);
+static_assert(MenuRetriggerAfterTail == 1136);
 static_assert(MenuReferencePitch == 1140 && MenuTargetNone == 1150 && MenuTargetMarimba == 1151 &&
               MenuTargetXylophone == 1152 && MenuTargetCustom == 1153);
 
@@ -207,7 +211,7 @@ TEST_F(MainWindow, MenusAtStart)
     }
     // "Einstellungen": the device, the FFT, how partials are read, what they are read against.
     const wxMenuItemList& settings = m_main->m_menuSettings->GetMenuItems();
-    ASSERT_EQ(settings.size(), 6u);
+    ASSERT_EQ(settings.size(), 7u);
     EXPECT_EQ(settings[1]->GetSubMenu(), m_main->m_menuFft);
     EXPECT_EQ(settings[2]->GetId(), MenuFineFrequency);
     EXPECT_EQ(settings[2]->GetItemLabelText(), "Frequenz verfeinern");
@@ -225,11 +229,15 @@ TEST_F(MainWindow, MenusAtStart)
         EXPECT_TRUE(item->IsRadio());
         EXPECT_EQ(item->IsChecked(), id == MenuFloorOff) << label;
     }
-    EXPECT_EQ(settings[4]->GetId(), MenuReferencePitch);
-    EXPECT_EQ(settings[4]->GetItemLabelText(), L"Kammerton …");
-    EXPECT_EQ(settings[4]->GetHelp(), "Frequenz des Kammertons A4 einstellen.");
-    EXPECT_EQ(settings[5]->GetItemLabelText(), "Stimmziel");
-    ASSERT_EQ(settings[5]->GetSubMenu(), m_main->m_menuTarget);
+    EXPECT_EQ(settings[4]->GetId(), MenuRetriggerAfterTail);
+    EXPECT_EQ(settings[4]->GetItemLabelText(), L"Erst nach Abklingen neu auslösen");
+    EXPECT_TRUE(settings[4]->IsCheckable());
+    EXPECT_FALSE(settings[4]->IsChecked());
+    EXPECT_EQ(settings[5]->GetId(), MenuReferencePitch);
+    EXPECT_EQ(settings[5]->GetItemLabelText(), L"Kammerton …");
+    EXPECT_EQ(settings[5]->GetHelp(), "Frequenz des Kammertons A4 einstellen.");
+    EXPECT_EQ(settings[6]->GetItemLabelText(), "Stimmziel");
+    ASSERT_EQ(settings[6]->GetSubMenu(), m_main->m_menuTarget);
     const std::pair<int, const wchar_t*> targets[] = {
         {MenuTargetNone, L"Kein Stimmziel"},
         {MenuTargetMarimba, L"Marimba, Vibraphon 1 : 4 : 10"},
@@ -248,7 +256,8 @@ TEST_F(MainWindow, MenusAtStart)
     EXPECT_EQ(m_main->m_menuFftWindow->FindItem(MenuWindowHamming)->GetItemLabelText(), "Hamming");
     EXPECT_TRUE(m_main->m_menuFftWindow->IsChecked(MenuWindowHann));
     EXPECT_EQ(m_main->m_statusBar->GetName(), "status_line");
-    EXPECT_EQ(m_main->m_statusBar->GetFieldsCount(), 1);
+    // Field 0 for help texts and warnings, field 1 for the range the detector sees.
+    EXPECT_EQ(m_main->m_statusBar->GetFieldsCount(), 2);
 }
 
 TEST_F(MainWindow, GroupsTextsAndPlotsAtStart)
@@ -596,6 +605,142 @@ TEST_F(MainWindow, CustomRatiosRefusedUntilTheyAreARatioList)
     EXPECT_TRUE(m_main->m_menuBar->IsChecked(MenuTargetCustom));
     EXPECT_EQ(m_main->m_targetTexts.size(), 3u);
     EXPECT_EQ(m_main->m_peakList->GetColumnCount(), 6u);
+}
+
+// Picks a sample rate in the input-device dialog and presses "Ok".
+void ChooseRate(cMain& main, const wxString& rate)
+{
+    AnswerNextModal([rate](wxDialog& shown) {
+        auto& dialog = static_cast<cDlgInputDevice&>(shown);
+        dialog.m_sampleRateBox->SetStringSelection(rate);
+        wxCommandEvent choose(wxEVT_COMBOBOX, dialog.m_sampleRateBox->GetId());
+        choose.SetEventObject(dialog.m_sampleRateBox);
+        dialog.m_sampleRateBox->ProcessWindowEvent(choose);
+        Press(dialog.m_okButton);
+    });
+    zelomar::test::SendMenu(main, MenuInputDevice);
+}
+
+TEST_F(MainWindow, TheStatusLineSaysWhatTheDetectorCanSee)
+{
+    struct Range
+    {
+        unsigned rate;
+        uint32_t size;
+        const wchar_t* text;
+    };
+    const Range ranges[] = {
+        {48000, 2048, L"Teilt\u00f6ne 2977 \u2013 20977 Hz"},
+        {48000, 4096, L"Teilt\u00f6ne 1488 \u2013 22488 Hz"},
+        {48000, 8192, L"Teilt\u00f6ne 744 \u2013 23244 Hz"},
+        {48000, 16384, L"Teilt\u00f6ne 372 \u2013 23622 Hz"},
+        {48000, 32768, L"Teilt\u00f6ne 186 \u2013 23811 Hz"},
+        {48000, 65536, L"Teilt\u00f6ne 93 \u2013 23906 Hz"},
+        {48000, 131072, L"Teilt\u00f6ne 47 \u2013 23953 Hz"},
+        {48000, 262144, L"Teilt\u00f6ne 23 \u2013 23976 Hz"},
+        {48000, 524288, L"Teilt\u00f6ne 12 \u2013 23988 Hz"},
+        {48000, 1048576, L"Teilt\u00f6ne 6 \u2013 23994 Hz"},
+        {44100, 2048, L"Teilt\u00f6ne 2735 \u2013 19272 Hz"},
+        {44100, 4096, L"Teilt\u00f6ne 1367 \u2013 20661 Hz"},
+        {44100, 8192, L"Teilt\u00f6ne 684 \u2013 21356 Hz"},
+        {44100, 16384, L"Teilt\u00f6ne 342 \u2013 21703 Hz"},
+        {44100, 32768, L"Teilt\u00f6ne 171 \u2013 21876 Hz"},
+        {44100, 65536, L"Teilt\u00f6ne 85 \u2013 21963 Hz"},
+        {44100, 131072, L"Teilt\u00f6ne 43 \u2013 22007 Hz"},
+        {44100, 262144, L"Teilt\u00f6ne 21 \u2013 22028 Hz"},
+        {44100, 524288, L"Teilt\u00f6ne 11 \u2013 22039 Hz"},
+        {44100, 1048576, L"Teilt\u00f6ne 5 \u2013 22045 Hz"},
+    };
+    EXPECT_EQ(m_main->m_statusBar->GetStatusText(1), L"Teilt\u00f6ne 93 \u2013 23906 Hz");
+    for (const Range& range : ranges) {
+        if (m_main->m_sampleRate != range.rate)
+            ChooseRate(*m_main, wxString::Format("%u", range.rate));
+        int id = MenuFftSizeFirst;
+        while (FftSizeOfItem(id) != range.size)
+            ++id;
+        m_main->m_menuBar->Check(id, true);
+        Command(id);
+        EXPECT_EQ(m_main->m_statusBar->GetStatusText(1), range.text) << range.rate << " " << range.size;
+    }
+
+    // A bar whose strongest partial lies below what the detector tests, and one that does not.
+    ChooseRate(*m_main, "48000");
+    m_main->m_menuBar->Check(MenuFftSize65536, true);
+    Command(MenuFftSize65536);
+    ASSERT_TRUE(Strike(signals::Strike({{70.0, 0.6, 2.0}, {1100.0, 0.05, 4.0}}, 65536, 70.0, 2)));
+    EXPECT_EQ(m_main->m_statusBar->GetStatusText(0),
+              L"St\u00e4rkster Teilton unter 93 Hz \u2013 gr\u00f6\u00dfere FFT w\u00e4hlen");
+    ASSERT_TRUE(Strike(signals::Strike({{440.0, 0.6, 2.0}, {1760.0, 0.2, 4.0}}, 65536, 70.0, 3)));
+    EXPECT_EQ(m_main->m_statusBar->GetStatusText(0), "");
+}
+
+TEST_F(MainWindow, RetriggerAfterTheTailWaitsAHundredMilliseconds)
+{
+    EXPECT_EQ(m_main->m_recorder->m_quietLength.load(), 0u);
+    Toggle(MenuRetriggerAfterTail);
+    EXPECT_EQ(m_main->m_recorder->m_quietLength.load(), 4800u);
+    ChooseRate(*m_main, "44100");
+    EXPECT_EQ(m_main->m_recorder->m_quietLength.load(), 4410u);
+    Toggle(MenuRetriggerAfterTail);
+    EXPECT_EQ(m_main->m_recorder->m_quietLength.load(), 0u);
+}
+
+TEST_F(MainWindow, TheNoteDisplayGrowsAndShrinksWithTheWindow)
+{
+    const int note = m_main->m_noteText->GetFont().GetPointSize();
+    const int cent = m_main->m_centText->GetFont().GetPointSize();
+    m_main->SetSize(1400, 1000);
+    Pump(std::chrono::milliseconds(300));
+    EXPECT_GT(m_main->m_noteText->GetFont().GetPointSize(), note * 3 / 2);
+    EXPECT_GT(m_main->m_centText->GetFont().GetPointSize(), cent * 3 / 2);
+    // Readable whole: the note's text lies inside its group.
+    const wxRect group = m_main->m_peaksSizer->GetStaticBox()->GetRect();
+    const wxRect text = m_main->m_noteText->GetRect();
+    EXPECT_LE(text.GetBottom(), group.GetHeight());
+    m_main->SetSize(800, 600);
+    Pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(m_main->m_noteText->GetFont().GetPointSize(), note);
+    EXPECT_EQ(m_main->m_centText->GetFont().GetPointSize(), cent);
+}
+
+TEST_F(MainWindow, TheMeterAndTheProgressFollowAPlayedStrike)
+{
+    using namespace zelomar::test;
+    m_main->m_menuBar->Check(MenuFftSizeFirst + 7, true);  // 262144 points, 5.5 s
+    Command(MenuFftSizeFirst + 7);
+    EXPECT_EQ(m_main->m_captureProgress->GetRange(), 262144);
+    Pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(m_main->m_captureProgress->GetValue(), 0);
+    EXPECT_EQ(m_main->m_progressText->GetLabel(), L"Warte auf Anschlag \u2026");
+
+    const int rate = 48000;
+    const std::vector<int16_t> played = StruckBar({525.6, 2102.4, 5256.0}, 0.9, rate, rate / 2, 6 * rate);
+    const std::string path = TempPath("long-bar.wav");
+    WriteWav(path, played, rate);
+    std::thread player([&] { PlayWav(path); });
+    std::vector<int> progress;
+    float meter = 0.0f;
+    bool screenshot = false;
+    const bool analysed = PumpUntil([&] {
+        const int value = m_main->m_captureProgress->GetValue();
+        if (value != 0 && (progress.empty() || value != progress.back()))
+            progress.push_back(value);
+        meter = std::max(meter, m_main->m_inputMeter->m_hold);
+        if (!screenshot && value > 262144 / 2) {
+            SaveScreenshot(m_main, "screenshot-capturing.png");
+            screenshot = true;
+        }
+        return m_main->m_peakList->GetItemCount() > 0;
+    }, std::chrono::seconds(20));
+    player.join();
+    std::remove(path.c_str());
+    ASSERT_TRUE(analysed);
+    EXPECT_GT(progress.size(), 10u) << "the bar moved while the capture filled";
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_GT(meter, 0.5f);
+    Pump(std::chrono::milliseconds(100));
+    EXPECT_EQ(m_main->m_captureProgress->GetValue(), 0);
+    EXPECT_EQ(m_main->m_peakList->GetTextValue(0, 0), "C5");
 }
 
 TEST_F(MainWindow, InTuneMeansStrictlyWithinFiveCents)

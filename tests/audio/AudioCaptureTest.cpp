@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <cstdio>
 #include <thread>
 
@@ -58,6 +60,45 @@ TEST(AudioCapture, PlayedStrikeArrivesWholeAndAlignedAtTheTrigger)
     ASSERT_GE(trigger, preTrigger);
     for (std::size_t i = 0; i < capture.size(); ++i)
         ASSERT_EQ(capture[i], played[trigger - (preTrigger - 1) + i] / 32768.0) << i;
+}
+
+// Waits until the published peak of a block satisfies `done`.
+bool WaitForPeak(cAudioRecorder& recorder, const std::function<bool(float)>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done(recorder.m_inputPeak.load()))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+TEST(AudioCapture, TheMeterReadsThePeakOfThePlayedBlocks)
+{
+    // A tone at 0.3 of full scale: its peak sample is the 16-bit value nearest 0.3.
+    const int rate = 48000;
+    std::vector<int16_t> tone(rate);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<int16_t>(std::lround(0.3 * 32768.0 * std::sin(2.0 * M_PI * 500.0 * static_cast<double>(i) / rate)));
+    const std::string path = TempPath("tone.wav");
+    WriteWav(path, tone, rate);
+
+    cAudioRecorder recorder;
+    recorder.m_threshold = 1.01f;  // no capture: only the meter counts here
+    ASSERT_TRUE(recorder.start(rate));
+    EXPECT_TRUE(WaitForPeak(recorder, [](float peak) { return peak == 0.0f; })) << "silence";
+    std::thread player([&] { PlayWav(path); });
+    float loudest = 0.0f;
+    EXPECT_TRUE(WaitForPeak(recorder, [&](float peak) {
+        loudest = std::max(loudest, peak);
+        return peak > 0.29f;
+    }));
+    player.join();
+    std::remove(path.c_str());
+    EXPECT_NEAR(loudest, 0.3f, 1.0f / 32768.0f);
+    EXPECT_TRUE(WaitForPeak(recorder, [](float peak) { return peak == 0.0f; })) << "silence again";
+    recorder.stop();
 }
 
 TEST(AudioCapture, DefaultDeviceIsListed)

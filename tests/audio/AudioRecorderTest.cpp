@@ -152,6 +152,103 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, RecorderStateMachine, ::testing::ValuesIn(kCases),
                          [](const auto& p) { return "case" + std::to_string(p.index); });
 
+// The live readings: each block's peak as the capture converts it, and how much of the
+// capture under way is collected.
+TEST(Recorder, PublishesEachBlocksPeakAndTheProgress)
+{
+    cAudioRecorder recorder;
+    recorder.m_captureLength = 2048;
+    recorder.m_threshold = 0.5f;
+    EXPECT_EQ(recorder.m_inputPeak.load(), 0.0f);
+    EXPECT_EQ(recorder.m_collected.load(), 0u);
+
+    const std::pair<Block, float> peaks[] = {
+        {{0, 3, -9830, 200}, 9830 / 32768.0f},  // 0.3 of full scale, the 16-bit step it lies on
+        {{0, 0, 0}, 0.0f},
+        {{-32768, 5}, 1.0f},
+        {{32767}, 32767 / 32768.0f},
+    };
+    for (const auto& [block, peak] : peaks) {
+        recorder.onProcessSamples(block.data(), block.size());
+        EXPECT_EQ(recorder.m_inputPeak.load(), peak);
+    }
+    // Waiting for a strike: nothing collected. (The -32768 above triggered a capture.)
+    cAudioRecorder quiet;
+    quiet.m_captureLength = 2048;
+    quiet.m_threshold = 0.5f;
+    quiet.onProcessSamples(Ramp(1, 300).data(), 300);
+    EXPECT_EQ(quiet.m_collected.load(), 0u);
+    const Block strike = Join({{kLoud}, Ramp(1, 999)});
+    quiet.onProcessSamples(strike.data(), strike.size());
+    EXPECT_EQ(quiet.m_collected.load(), 204u + 999u);  // the ring up to the trigger, the rest
+    const Block rest = Ramp(2000, 1000);
+    quiet.onProcessSamples(rest.data(), rest.size());
+    EXPECT_EQ(quiet.m_collected.load(), 2048u);  // complete, waiting for the hand-over
+    EXPECT_EQ(Take(quiet).size(), 2048u);
+    EXPECT_EQ(quiet.m_collected.load(), 0u);
+}
+
+// Quiet for so many samples, then loud for so many, and so on, in blocks of 480 samples
+// (10 ms at 48 kHz) as the capture thread delivers them.
+struct Retrigger
+{
+    const char* name;
+    std::vector<std::pair<int, int>> quietThenLoud;
+    uint32_t quietLength;
+    int captures;
+    // Whether every capture starts at an onset: the sample before its trigger is quiet.
+    bool atOnsets;
+};
+
+void PrintTo(const Retrigger& r, std::ostream* os)
+{
+    *os << r.name << (r.quietLength ? ", waiting for the tail" : ", retriggering at once");
+}
+
+class RecorderRetrigger : public ::testing::TestWithParam<Retrigger> {};
+
+TEST_P(RecorderRetrigger, Captures)
+{
+    const Retrigger& r = GetParam();
+    Block signal;
+    for (const auto& [quiet, loud] : r.quietThenLoud) {
+        signal.insert(signal.end(), static_cast<std::size_t>(quiet), sf::Int16{100});
+        signal.insert(signal.end(), static_cast<std::size_t>(loud), kLoud);
+    }
+    cAudioRecorder recorder;
+    recorder.m_captureLength = 4800;  // 100 ms; the ring holds 480 samples
+    recorder.m_threshold = 0.5f;
+    recorder.m_quietLength = r.quietLength;
+    int captures = 0;
+    bool atOnsets = true;
+    for (std::size_t from = 0; from < signal.size(); from += 480) {
+        const std::size_t count = std::min<std::size_t>(480, signal.size() - from);
+        recorder.onProcessSamples(signal.data() + from, count);
+        std::vector<double> capture;
+        if (recorder.TakeCapture(capture)) {
+            ++captures;
+            // The trigger is the last sample of the ring; before it, the quiet before the strike.
+            atOnsets = atOnsets && capture[478] < 0.5;
+        }
+    }
+    EXPECT_EQ(captures, r.captures);
+    EXPECT_EQ(atOnsets, r.atOnsets);
+}
+
+// 4800 samples: 100 ms of quiet, as the menu item asks for at 48 kHz. Each strike lasts
+// 200 ms, twice the capture.
+const Retrigger kRetriggers[] = {
+    {"a tone above the level for 3 s", {{4800, 144000}, {48000, 0}}, 0, 28, false},
+    {"a tone above the level for 3 s", {{4800, 144000}, {48000, 0}}, 4800, 1, true},
+    {"a tail that dips below for 50 ms", {{4800, 9600}, {2400, 9600}, {48000, 0}}, 0, 4, false},
+    {"a tail that dips below for 50 ms", {{4800, 9600}, {2400, 9600}, {48000, 0}}, 4800, 1, true},
+    {"a new strike after 150 ms of quiet", {{4800, 9600}, {7200, 9600}, {48000, 0}}, 0, 4, false},
+    {"a new strike after 150 ms of quiet", {{4800, 9600}, {7200, 9600}, {48000, 0}}, 4800, 2, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tails, RecorderRetrigger, ::testing::ValuesIn(kRetriggers),
+                         [](const auto& p) { return "case" + std::to_string(p.index); });
+
 TEST(Recorder, ConstructedWaiting)
 {
     cAudioRecorder recorder;
