@@ -6,6 +6,7 @@
 #include "dsp/NoteTable.h"
 #include "plot/PlotSeries.h"
 
+#include <wx/fileconf.h>
 #include <wx/settings.h>
 
 wxBEGIN_EVENT_TABLE(cMain, wxFrame)
@@ -34,13 +35,35 @@ cMain::cMain()
     BuildLayout();
     SetUpPlots();
     ShowDetectorRange();
+    LoadSettings();
 
     // The recorder starts only once the whole window exists, and the timer last, so the
     // first tick finds every member in place.
-    m_recorder->start(m_sampleRate);
+    if (!m_recorder->start(m_sampleRate) && m_sampleRate != cAudioRecorder::kDefaultSampleRate) {
+        // A remembered rate the device refuses; where the default works, that is what it was.
+        const uint32_t remembered = m_sampleRate;
+        m_sampleRate = cAudioRecorder::kDefaultSampleRate;
+        if (m_recorder->start(m_sampleRate)) {
+            RebuildEngine();
+            wxCommandEvent none;
+            OnMenuRetriggerAfterTail(none);
+            UpdateLevelLine(static_cast<float>(m_levelSlider->GetValue() / 100.0));
+            m_settingsReset.push_back("Abtastrate");
+        } else {
+            m_sampleRate = remembered;
+        }
+    }
+    if (!m_settingsReset.empty()) {
+        wxString names;
+        for (const wxString& name : m_settingsReset)
+            names += (names.empty() ? "" : ", ") + name;
+        m_statusBar->SetStatusText(L"Einstellung zurückgesetzt: " + names, 0);
+    }
 
     m_timer = std::make_unique<wxTimer>(this, kTimerId);
     m_timer->Start(kTimerInterval, wxTIMER_CONTINUOUS);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) { SaveSettings(); event.Skip(); });
+    Bind(wxEVT_MOVE, [this](wxMoveEvent& event) { SaveSettings(); event.Skip(); });
 }
 
 cMain::~cMain()

@@ -20,6 +20,7 @@
 
 class cAudioRecorder;
 class cFFT;
+class wxFileConfig;
 class cLevelMeter;
 class cNoteTable;
 class cPlot;
@@ -62,6 +63,8 @@ public:
     void OnMenuAbout(wxCommandEvent& event);
     void OnLevelSlider(wxCommandEvent& event);
     void RebuildEngine();
+    // The slider's position as the trigger level: its text, the recorder, meter and line.
+    void ApplyLevel();
     static wxString LevelText(float level);
     // What "Kammerton" and "Stimmziel" lead to; each applies from the next capture on.
     void SetReferencePitch(double hz);
@@ -70,6 +73,11 @@ public:
     // The peak table's columns: three, or six with a tuning target. Empties the table.
     void SetUpPeakColumns(bool withTarget);
     void ShowTargets();
+
+    // Settings remembered across runs (MainSettings.cpp).
+    static wxString SettingsPath();
+    void LoadSettings();
+    void SaveSettings();
 
     // Measurement cycle (MainCycle.cpp).
     void OnTimer(wxTimerEvent& event);
@@ -121,6 +129,9 @@ public:
     std::unique_ptr<cNoteTable> m_noteTable;
     std::unique_ptr<wxTimer> m_timer;
     std::vector<int> m_boundMenuIds;
+    std::unique_ptr<wxFileConfig> m_config;
+    // The settings that could not be read at start and were reset to their defaults.
+    std::vector<wxString> m_settingsReset;
     uint32_t m_sampleRate = 0;
     double m_referencePitch = 442.0;
     // The last list given through "Eigene Verhältnisse", offered again there.

@@ -22,7 +22,7 @@ void cMain::OnMenuExit(wxCommandEvent&)
 void cMain::OnMenuInputDevice(wxCommandEvent& event)
 {
     const std::vector<std::string> devices = sf::SoundRecorder::getAvailableDevices();
-    auto* dialog = new cDlgInputDevice(devices, m_recorder->getDevice());
+    auto* dialog = new cDlgInputDevice(devices, m_recorder->getDevice(), static_cast<int32_t>(m_sampleRate));
     if (dialog->ShowModal() == wxID_OK) {
         m_recorder->setDevice(dialog->m_selectedDevice);
         m_sampleRate = static_cast<uint32_t>(dialog->m_sampleRate);
@@ -32,6 +32,7 @@ void cMain::OnMenuInputDevice(wxCommandEvent& event)
             m_recorder->m_quietLength = m_sampleRate / 10;
         m_recorder->start(m_sampleRate);
         UpdateLevelLine(static_cast<float>(m_levelSlider->GetValue() / 100.0));
+        SaveSettings();
     }
     dialog->Destroy();
     event.Skip();
@@ -50,6 +51,7 @@ void cMain::OnMenuFftSize(wxCommandEvent& event)
     RebuildEngine();
     m_recorder->start(m_sampleRate);
     m_timer->Start(kTimerInterval, wxTIMER_CONTINUOUS);
+    SaveSettings();
 }
 
 void cMain::OnMenuFftWindow(wxCommandEvent& event)
@@ -60,12 +62,14 @@ void cMain::OnMenuFftWindow(wxCommandEvent& event)
     case MenuWindowHamming: m_fft->SetWindow(cFFT::Hamming); break;
     default: break;
     }
+    SaveSettings();
 }
 
 void cMain::OnMenuFineFrequency(wxCommandEvent&)
 {
     // The analysis reads it with the next capture.
     m_analysis.m_fineFrequency = m_menuSettings->IsChecked(MenuFineFrequency);
+    SaveSettings();
 }
 
 void cMain::OnMenuLevelFloor(wxCommandEvent& event)
@@ -77,6 +81,7 @@ void cMain::OnMenuLevelFloor(wxCommandEvent& event)
     case MenuFloor20: m_analysis.m_levelFloor = 20.0; break;
     default: break;
     }
+    SaveSettings();
 }
 
 void cMain::OnMenuReferencePitch(wxCommandEvent&)
@@ -92,6 +97,7 @@ void cMain::SetReferencePitch(double hz)
     m_noteTable = std::make_unique<cNoteTable>(hz);
     m_pitchText->SetLabel(wxString::Format("A4 = %.1f Hz", hz));
     m_peaksSizer->Layout();
+    SaveSettings();
 }
 
 void cMain::OnMenuTarget(wxCommandEvent& event)
@@ -138,6 +144,7 @@ void cMain::SetTargetRatios(const std::vector<double>& ratios)
         m_targetTexts.push_back(text);
     }
     ShowTargets();
+    SaveSettings();
 }
 
 void cMain::OnMenuRetriggerAfterTail(wxCommandEvent&)
@@ -145,11 +152,13 @@ void cMain::OnMenuRetriggerAfterTail(wxCommandEvent&)
     // 100 ms at the rate in use; the recorder reads it with its next block.
     const bool wait = m_menuSettings->IsChecked(MenuRetriggerAfterTail);
     m_recorder->m_quietLength = wait ? m_sampleRate / 10 : 0;
+    SaveSettings();
 }
 
 void cMain::OnMenuView(wxCommandEvent& event)
 {
     UpdateViews();
+    SaveSettings();
     event.Skip();
 }
 
@@ -171,13 +180,19 @@ void cMain::OnMenuAbout(wxCommandEvent&)
 
 void cMain::OnLevelSlider(wxCommandEvent& event)
 {
+    ApplyLevel();
+    SaveSettings();
+    event.Skip();
+}
+
+void cMain::ApplyLevel()
+{
     const auto level = static_cast<float>(m_levelSlider->GetValue() / 100.0);
     m_levelText->SetLabel(LevelText(level));
     m_recorder->m_threshold = level;
     m_inputMeter->m_triggerLevel = level;
     m_inputMeter->Refresh(false);
     UpdateLevelLine(level);
-    event.Skip();
 }
 
 wxString cMain::LevelText(float level)

@@ -4,9 +4,10 @@
 #include <wx/statbox.h>
 
 cDlgInputDevice::cDlgInputDevice(const std::vector<std::string>& devices,
-                                 const std::string& currentDevice)
+                                 const std::string& currentDevice, int32_t sampleRate)
     : wxDialog(nullptr, wxID_ANY, L"Eingabegerät", wxDefaultPosition, wxSize(400, 200),
                wxDEFAULT_DIALOG_STYLE)
+    , m_sampleRate(sampleRate)
     , m_currentDevice(currentDevice)
 {
     auto* mainSizer = new wxBoxSizer(wxVERTICAL);

@@ -17,7 +17,9 @@
 class cDlgInputDevice : public wxDialog
 {
 public:
-    cDlgInputDevice(const std::vector<std::string>& devices, const std::string& currentDevice);
+    // Opens with the current device and the rate in use selected.
+    cDlgInputDevice(const std::vector<std::string>& devices, const std::string& currentDevice,
+                    int32_t sampleRate = cAudioRecorder::kDefaultSampleRate);
     ~cDlgInputDevice() override;
 
     void OnSampleRateSelected(wxCommandEvent& event);

@@ -19,14 +19,20 @@
 
 #include <gtest/gtest.h>
 #include <wx/dcclient.h>
+#include <wx/file.h>
+#include <wx/fileconf.h>
 #include <wx/dcscreen.h>
 #include <wx/statbox.h>
 #include <wx/stockitem.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <filesystem>
 #include <map>
 #include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +97,8 @@ class MainWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Every window here starts as on a first run.
+        wxRemoveFile(cMain::SettingsPath());
         m_main = new cMain();
         m_main->Show();
         Pump(std::chrono::milliseconds(200));
@@ -743,6 +751,135 @@ TEST_F(MainWindow, TheMeterAndTheProgressFollowAPlayedStrike)
     EXPECT_EQ(m_main->m_peakList->GetTextValue(0, 0), "C5");
 }
 
+// A new main window, as at the next start of the program.
+cMain* Restart(cMain*& main)
+{
+    EXPECT_TRUE(DestroyAndWait(main));
+    main = new cMain();
+    main->Show();
+    Pump(std::chrono::milliseconds(200));
+    return main;
+}
+
+TEST_F(MainWindow, EverySettingIsRememberedAcrossStarts)
+{
+    EXPECT_EQ(m_main->m_statusBar->GetStatusText(0), "");
+
+    const int size = MenuFftSizeFirst + 6;  // 131072
+    m_main->m_menuBar->Check(size, true);
+    Command(size);
+    m_main->m_menuBar->Check(MenuWindowHamming, true);
+    Command(MenuWindowHamming);
+    ChooseRate(*m_main, "44100");
+    MoveSlider(37);
+    Toggle(MenuViewFft);
+    Toggle(MenuFineFrequency);
+    m_main->m_menuBar->Check(MenuFloor40, true);
+    Command(MenuFloor40);
+    Toggle(MenuRetriggerAfterTail);
+    m_main->SetReferencePitch(443.5);
+    m_main->SetTargetRatios({1.0, 2.5, 7.0});
+    m_main->SetSize(wxRect(40, 30, 1000, 700));
+    Pump(std::chrono::milliseconds(200));
+    ASSERT_TRUE(wxFileExists(cMain::SettingsPath()));
+    const std::string device = m_main->m_recorder->getDevice();
+
+    cMain* main = Restart(m_main);
+    EXPECT_EQ(main->m_fftSize, 131072u);
+    EXPECT_EQ(main->m_recorder->m_captureLength, 131072);
+    EXPECT_EQ(main->m_fft->m_fftSize, 131072u);
+    EXPECT_TRUE(main->m_menuBar->IsChecked(size));
+    EXPECT_TRUE(main->m_menuBar->IsChecked(MenuWindowHamming));
+    EXPECT_FLOAT_EQ(main->m_fft->m_window[0], 0.08f);
+    EXPECT_EQ(main->m_sampleRate, 44100u);
+    EXPECT_EQ(main->m_fft->m_sampleRate, 44100);
+    EXPECT_EQ(main->m_recorder->getDevice(), device);
+    EXPECT_EQ(main->m_levelSlider->GetValue(), 37);
+    EXPECT_EQ(main->m_levelText->GetLabel(), " 0.37");
+    EXPECT_EQ(main->m_recorder->m_threshold.load(), 0.37f);
+    EXPECT_FALSE(main->m_mainSizer->IsShown(main->m_fftSizer));
+    EXPECT_TRUE(main->m_mainSizer->IsShown(main->m_liveAudioSizer));
+    EXPECT_TRUE(main->m_analysis.m_fineFrequency);
+    EXPECT_TRUE(main->m_menuBar->IsChecked(MenuFloor40));
+    EXPECT_EQ(main->m_analysis.m_levelFloor, 40.0);
+    EXPECT_EQ(main->m_recorder->m_quietLength.load(), 4410u);
+    EXPECT_EQ(main->m_referencePitch, 443.5);
+    EXPECT_EQ(main->m_pitchText->GetLabel(), "A4 = 443.5 Hz");
+    EXPECT_EQ(main->m_analysis.m_targetRatios, (std::vector<double>{1.0, 2.5, 7.0}));
+    EXPECT_TRUE(main->m_menuBar->IsChecked(MenuTargetCustom));
+    EXPECT_EQ(main->m_peakList->GetColumnCount(), 6u);
+    EXPECT_EQ(main->GetSize(), wxSize(1000, 700));
+    EXPECT_EQ(main->m_statusBar->GetStatusText(0), "");
+
+    // The input-device dialog opens with the rate in use: "Ok" keeps it.
+    int32_t offered = 0;
+    AnswerNextModal([&](wxDialog& shown) {
+        auto& dialog = static_cast<cDlgInputDevice&>(shown);
+        offered = dialog.m_sampleRate;
+        EXPECT_EQ(dialog.m_sampleRateBox->GetStringSelection(), "44100");
+        EXPECT_EQ(dialog.m_maxFrequencyLabel->GetLabel(), "22050");
+        Press(dialog.m_okButton);
+    });
+    zelomar::test::SendMenu(*main, MenuInputDevice);
+    EXPECT_EQ(offered, 44100);
+    EXPECT_EQ(main->m_sampleRate, 44100u);
+}
+
+TEST_F(MainWindow, ASettingThatCannotBeReadAloneFallsBackAndIsNamed)
+{
+    struct Damage
+    {
+        const char* line;
+        const wchar_t* named;
+    };
+    const Damage damages[] = {
+        {"fftSize=3000", L"FFT Größe"},
+        {"fftSize=many", L"FFT Größe"},
+        {"window=blackman", L"FFT Fenster"},
+        {"sampleRate=500000", L"Abtastrate"},
+        {"device=A microphone unplugged long ago", L"Eingabegerät"},
+        {"level=250", L"Level"},
+        {"referencePitch=500.0", L"Kammerton"},
+        {"target=1 : 4 : 3", L"Stimmziel"},
+        {"levelFloor=30", L"Mindestpegel"},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.line);
+        {
+            // Every other setting valid and away from its default; the damaged one last, so
+            // it replaces its valid line.
+            wxFile file(cMain::SettingsPath(), wxFile::write);
+            file.Write("fftSize=16384\nwindow=hamming\nsampleRate=44100\nlevel=20\n"
+                       "referencePitch=440.0\ntarget=1 : 3 : 6\nlevelFloor=60\n"
+                       "fineFrequency=1\n" + wxString(damage.line) + "\n");
+        }
+        cMain* main = Restart(m_main);
+        const wxString message = main->m_statusBar->GetStatusText(0);
+        EXPECT_EQ(message, wxString(L"Einstellung zurückgesetzt: ") + damage.named);
+        const wxString key = wxString(damage.line).BeforeFirst('=');
+        EXPECT_EQ(main->m_fftSize, key == "fftSize" ? 65536u : 16384u);
+        EXPECT_TRUE(main->m_menuBar->IsChecked(key == "window" ? MenuWindowHann : MenuWindowHamming));
+        EXPECT_EQ(main->m_sampleRate, key == "sampleRate" ? 48000u : 44100u);
+        EXPECT_EQ(main->m_levelSlider->GetValue(), key == "level" ? 50 : 20);
+        EXPECT_EQ(main->m_referencePitch, key == "referencePitch" ? 442.0 : 440.0);
+        const std::vector<double> target =
+            key == "target" ? std::vector<double>() : std::vector<double>({1.0, 3.0, 6.0});
+        EXPECT_EQ(main->m_analysis.m_targetRatios, target);
+        EXPECT_EQ(main->m_analysis.m_levelFloor, key == "levelFloor" ? cAnalysis::kNoLevelFloor : 60.0);
+        EXPECT_TRUE(main->m_analysis.m_fineFrequency);
+        wxRemoveFile(cMain::SettingsPath());
+    }
+
+    // Not a settings file at all: each line that does not parse is left out, the rest stays.
+    {
+        wxFile file(cMain::SettingsPath(), wxFile::write);
+        file.Write(wxString("\x01\x02[[[\nfftSize=8192\n\xff\xfe garbage\n", wxConvISO8859_1));
+    }
+    cMain* main = Restart(m_main);
+    EXPECT_EQ(main->m_fftSize, 8192u);
+    EXPECT_TRUE(main->IsShown());
+}
+
 TEST_F(MainWindow, InTuneMeansStrictlyWithinFiveCents)
 {
     // The first peak's frequency is bin 600 times the bin width the cycle reads; the width
@@ -984,6 +1121,55 @@ TEST_F(MainWindow, AboutBoxDoesNotHoldTheWindowUp)
     int ticks = 0;
     m_main->Bind(wxEVT_TIMER, [&](wxTimerEvent& event) { ++ticks; event.Skip(); });
     EXPECT_TRUE(PumpUntil([&] { return ticks >= 3; }, std::chrono::seconds(5)));
+}
+
+// Run as a child process by the test below: stores settings as fast as it can until killed.
+void WriteSettingsUntilKilled()
+{
+    auto* main = new cMain();
+    for (long i = 0;; ++i) {
+        main->SetReferencePitch(i % 2 ? 441.0 : 440.0);  // each change is written at once
+        main->SetTargetRatios(i % 2 ? std::vector<double>{1.0, 4.0, 10.0} : std::vector<double>{1.0, 3.0, 6.0});
+    }
+}
+
+TEST(Settings, AKillWhileWritingLeavesTheLastWholeFile)
+{
+    if (std::getenv("ZELOMAR_SETTINGS_WRITER")) {
+        WriteSettingsUntilKilled();
+        return;
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setenv("ZELOMAR_SETTINGS_WRITER", "1", 1);
+            setenv("ZELOMAR_KEEP_CONFIG_HOME", "1", 1);
+            execl(self.c_str(), self.c_str(), "--gtest_filter=Settings.AKillWhileWritingLeavesTheLastWholeFile",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Once the file is there, kill at some moment of the writing.
+        ASSERT_TRUE(PumpUntil([] { return wxFileExists(cMain::SettingsPath()); }, std::chrono::seconds(20)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 + 97 * round));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself";
+
+        wxFileConfig config(wxEmptyString, wxEmptyString, cMain::SettingsPath(), wxEmptyString,
+                            wxCONFIG_USE_LOCAL_FILE);
+        wxString pitch, target;
+        ASSERT_TRUE(config.Read("referencePitch", &pitch));
+        ASSERT_TRUE(config.Read("target", &target));
+        EXPECT_TRUE(pitch == "440.0" || pitch == "441.0") << pitch;
+        EXPECT_TRUE(target == "1 : 3 : 6" || target == "1 : 4 : 10") << target;
+        for (const char* key : {"fftSize", "sampleRate", "window", "level", "height", "customRatios"})
+            EXPECT_TRUE(config.HasEntry(key)) << key;
+        wxRemoveFile(cMain::SettingsPath());
+    }
 }
 
 TEST(MainExit, BeendenStopsTheTimerAndClosesTheWindow)

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 namespace zelomar::test {
@@ -24,6 +26,14 @@ public:
 
     void SetUp() override
     {
+        // Settings the windows remember go to a folder of this process's own, not to the
+        // user's, and no test inherits another's (unless a test that started this process
+        // asks it to share its folder).
+        char folder[] = "/tmp/zelomar-config.XXXXXX";
+        if (!std::getenv("ZELOMAR_KEEP_CONFIG_HOME") && mkdtemp(folder)) {
+            m_configHome = folder;
+            setenv("XDG_CONFIG_HOME", folder, 1);
+        }
         // Without an application object the first frame aborts.
         wxApp::SetInstance(m_makeApp ? m_makeApp() : new wxApp);
         if (!wxEntryStart(m_argc, m_argv)) {
@@ -44,9 +54,17 @@ public:
         wxInitAllImageHandlers();
     }
 
-    void TearDown() override { wxEntryCleanup(); }
+    void TearDown() override
+    {
+        wxEntryCleanup();
+        if (!m_configHome.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_configHome, ignored);
+        }
+    }
 
 private:
+    std::string m_configHome;
     int m_argc;
     char** m_argv;
     std::function<wxApp*()> m_makeApp;
