@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+// One row of the peak table as it was shown when the strike was stored, with the numbers
+// behind its texts.
+struct cStoredRow
+{
+    std::string note, frequency, cent;
+    std::string target, targetFrequency, deviation;  // empty without a target ratio
+    double frequencyHz = 0.0;
+    double cents = 0.0;
+    double targetRatio = 0.0;  // 0: none
+    double targetCents = 0.0;
+};
+
+// A strike as it was captured and analysed: its samples and every setting that decided
+// its reading, so that it can be analysed again to the same texts.
+struct cStoredStrike
+{
+    int64_t id = 0;
+    std::string time;  // ISO 8601, UTC
+    std::string bar;
+    std::vector<float> samples;
+    uint32_t sampleRate = 0;
+    uint32_t fftSize = 0;
+    int32_t window = 0;
+    double referencePitch = 442.0;
+    std::vector<double> targetRatios;
+    bool fineFrequency = false;
+    double levelFloor = 0.0;  // dB below the strongest peak; infinity: none
+    std::vector<cStoredRow> rows;
+};
+
+// A tuning project: one SQLite file holding the instrument's name and every stored strike.
+// Each store is one transaction, on disk when Store returns. Files that are not projects of
+// this program, damaged ones, read-only ones and ones of a newer schema are refused with a
+// German message naming the reason; text from a project is data, never SQL.
+class cProject
+{
+public:
+    static constexpr int kSchemaVersion = 1;
+
+    cProject() = default;
+    ~cProject();
+    cProject(const cProject&) = delete;
+    cProject& operator=(const cProject&) = delete;
+
+    // A new, empty project at `path`, replacing no existing file.
+    bool Create(const std::string& path, const std::string& name, std::string& error);
+    bool Open(const std::string& path, std::string& error);
+
+    bool Store(cStoredStrike& strike, std::string& error);
+    bool Delete(int64_t id, std::string& error);
+    // Every strike, oldest first; samples only when asked for.
+    std::vector<cStoredStrike> Strikes(bool withSamples = false) const;
+    bool Load(int64_t id, cStoredStrike& strike) const;
+    // One line per row of every strike, with the bar, the time and the settings.
+    bool ExportCsv(const std::string& path, std::string& error) const;
+
+    std::string m_path;
+    std::string m_name;
+
+private:
+    bool Refuse(const std::string& reason, std::string& error);
+    bool Exec(const char* sql, std::string& error);
+    bool Migrate(int version, std::string& error);
+
+    sqlite3* m_db = nullptr;
+};
