@@ -5,6 +5,7 @@
 #include "dsp/FFT.h"
 #include "dsp/NoteTable.h"
 #include "plot/PlotSeries.h"
+#include "project/Project.h"
 
 #include <wx/fileconf.h>
 #include <wx/settings.h>

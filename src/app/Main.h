@@ -2,6 +2,8 @@
 
 #include "dsp/Analysis.h"
 
+#include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/dataview.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
@@ -20,6 +22,8 @@
 
 class cAudioRecorder;
 class cFFT;
+class cInstrumentChart;
+class cProject;
 class wxFileConfig;
 class cLevelMeter;
 class cNoteTable;
@@ -74,6 +78,23 @@ public:
     void SetUpPeakColumns(bool withTarget);
     void ShowTargets();
 
+    // The tuning project (MainProject.cpp). Each returns false and shows why when it fails;
+    // the project open before stays open then.
+    bool NewProject(const wxString& path);
+    bool OpenProject(const wxString& path);
+    bool StoreStrike(const wxString& barName);
+    bool ShowStoredStrike(int64_t id);
+    void ProjectOpened();
+    void RefreshProjectView();
+    int64_t SelectedStrike() const;
+    void OnMenuNew(wxCommandEvent& event);
+    void OnMenuOpen(wxCommandEvent& event);
+    void OnMenuSave(wxCommandEvent& event);
+    void OnMenuExport(wxCommandEvent& event);
+    void OnProjectBarSelected(wxDataViewEvent& event);
+    void OnProjectStrikeChosen(wxCommandEvent& event);
+    void OnDeleteStrike(wxCommandEvent& event);
+
     // Settings remembered across runs (MainSettings.cpp).
     static wxString SettingsPath();
     void LoadSettings();
@@ -81,6 +102,9 @@ public:
 
     // Measurement cycle (MainCycle.cpp).
     void OnTimer(wxTimerEvent& event);
+    // Draws m_capture, analyses it with the given engine, notes and options, and fills the
+    // table and the displays: for a live capture and for a stored strike alike.
+    void ShowCapture(uint32_t rate, cFFT& fft, const cNoteTable& notes, cAnalysis& analysis);
     // The input meter, the capture's progress and what the detector can see, every tick.
     void UpdateLiveFeedback();
     void ShowDetectorRange();
@@ -101,6 +125,7 @@ public:
     wxMenuItem* m_itemLiveAudio = nullptr;
     wxMenuItem* m_itemFft = nullptr;
     wxMenuItem* m_itemWaterfall = nullptr;
+    wxMenuItem* m_itemProject = nullptr;
     wxBoxSizer* m_mainSizer = nullptr;
     wxStaticBoxSizer* m_liveAudioSizer = nullptr;
     wxSlider* m_levelSlider = nullptr;
@@ -117,6 +142,14 @@ public:
     std::unique_ptr<cPlotSeries> m_fftSecondSeries;
     wxStaticBoxSizer* m_waterfallSizer = nullptr;
     wxStaticBoxSizer* m_peaksSizer = nullptr;
+    wxStaticBoxSizer* m_projectSizer = nullptr;
+    wxDataViewListCtrl* m_barList = nullptr;
+    wxChoice* m_strikeChoice = nullptr;
+    wxButton* m_deleteButton = nullptr;
+    cInstrumentChart* m_chart = nullptr;
+    std::unique_ptr<cProject> m_project;
+    // The ids of each bar's strikes, oldest first, in the order of the bar list.
+    std::vector<std::vector<int64_t>> m_barStrikes;
     wxStaticText* m_noteText = nullptr;
     wxStaticText* m_centText = nullptr;
     wxStaticText* m_pitchText = nullptr;
@@ -143,6 +176,20 @@ public:
     // refilled in place too). Nothing in it outlives the tick that filled it.
     std::vector<double> m_capture;
     cAnalysis m_analysis;
+    // What the window shows now (its samples are m_capture), and how it was read.
+    struct Shown
+    {
+        bool valid = false;
+        uint32_t rate = 0;
+        uint32_t fftSize = 0;
+        int32_t window = 0;
+        double referencePitch = 0.0;
+        std::vector<double> targetRatios;
+        bool fineFrequency = false;
+        double levelFloor = 0.0;
+        std::vector<cPartial> partials;
+    };
+    Shown m_shown;
     std::chrono::steady_clock::time_point m_lastTick = std::chrono::steady_clock::now();
 
     wxDECLARE_EVENT_TABLE();

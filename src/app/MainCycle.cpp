@@ -1,5 +1,7 @@
 #include "app/Main.h"
 
+#include "app/MenuId.h"
+
 #include "audio/AudioRecorder.h"
 #include "dsp/FFT.h"
 #include "dsp/PeakDetector.h"
@@ -21,11 +23,15 @@ void cMain::OnTimer(wxTimerEvent& event)
     // A capture cut short by a change of settings has too few samples for a spectrum.
     if (m_capture.size() < m_fftSize)
         return;
-
-    const std::size_t n = m_capture.size();
     // A recorder that never started reports no rate; the configured one is the one asked for.
     const unsigned rate = m_recorder->getSampleRate();
-    const double dt = 1.0 / static_cast<double>(rate != 0 ? rate : m_sampleRate);
+    ShowCapture(rate != 0 ? rate : m_sampleRate, *m_fft, *m_noteTable, m_analysis);
+}
+
+void cMain::ShowCapture(uint32_t rate, cFFT& fft, const cNoteTable& notes, cAnalysis& analysis)
+{
+    const std::size_t n = m_capture.size();
+    const double dt = 1.0 / static_cast<double>(rate);
     std::vector<std::pair<double, double>>& wave = m_liveAudioSeries->m_points;
     wave.resize(n);
     for (std::size_t i = 0; i < n; ++i)
@@ -39,9 +45,9 @@ void cMain::OnTimer(wxTimerEvent& event)
 
     UpdateLevelLine(static_cast<float>(m_levelSlider->GetValue() / 100.0));
 
-    m_analysis.Run(m_capture, *m_fft, *m_noteTable);
-    const std::vector<double>& spectrum = m_analysis.m_spectrum;
-    const double binWidth = m_fft->m_binWidth;
+    analysis.Run(m_capture, fft, notes);
+    const std::vector<double>& spectrum = analysis.m_spectrum;
+    const double binWidth = fft.m_binWidth;
 
     // A bar whose strongest partial lies below what the detector tests shows a weak upper
     // partial or noise as its note; say so. Bins up to 20 Hz (a DC offset) do not count.
@@ -66,9 +72,11 @@ void cMain::OnTimer(wxTimerEvent& event)
     m_fftSeries->m_xMax = 100000.0;
     m_fftPlot->ReplaceSeries(0, *m_fftSeries);
 
-    const bool withTarget = !m_analysis.m_targetRatios.empty();
+    const bool withTarget = !analysis.m_targetRatios.empty();
+    if (withTarget != (m_peakList->GetColumnCount() > 3))
+        SetUpPeakColumns(withTarget);
     m_peakList->DeleteAllItems();
-    for (const cPartial& partial : m_analysis.m_partials) {
+    for (const cPartial& partial : analysis.m_partials) {
         wxVector<wxVariant> row;
         row.push_back(wxString::FromUTF8(partial.noteText));
         row.push_back(wxString::FromUTF8(partial.frequencyText));
@@ -80,9 +88,13 @@ void cMain::OnTimer(wxTimerEvent& event)
         }
         m_peakList->AppendItem(row);
     }
+    m_shown = {true, rate, fft.m_fftSize, fft.m_windowType, notes.m_referencePitch,
+               analysis.m_targetRatios, analysis.m_fineFrequency, analysis.m_levelFloor,
+               analysis.m_partials};
+    m_menuFile->Enable(MenuSave, true);
     ShowTargets();
-    if (!m_analysis.m_partials.empty()) {
-        const cPartial& lowest = m_analysis.m_partials.front();
+    if (!analysis.m_partials.empty()) {
+        const cPartial& lowest = analysis.m_partials.front();
         // Decided on the unrounded deviation: +4.996 is in tune though it reads +5.00.
         m_noteText->SetForegroundColour(std::fabs(lowest.cents) < 5.0 ? wxColour(0, 255, 0, 255)
                                                                         : wxColour(255, 0, 0, 255));
@@ -99,7 +111,7 @@ void cMain::ShowTargets()
     for (std::size_t k = 0; k < m_targetTexts.size() && k + 1 < ratios.size(); ++k) {
         const double ratio = ratios[k + 1];
         const cPartial* answer = nullptr;
-        for (const cPartial& partial : m_analysis.m_partials) {
+        for (const cPartial& partial : m_shown.partials) {
             if (partial.targetRatio == ratio)
                 answer = &partial;
         }
@@ -154,7 +166,7 @@ void cMain::OnPeaksResized(wxSizeEvent& event)
     // The group's share of the window, not its height itself: that also grows with the
     // fonts set here, and would not come back when the window shrinks again.
     int groups = 1;
-    for (wxStaticBoxSizer* group : {m_liveAudioSizer, m_fftSizer, m_waterfallSizer})
+    for (wxStaticBoxSizer* group : {m_liveAudioSizer, m_fftSizer, m_waterfallSizer, m_projectSizer})
         groups += m_mainSizer->IsShown(group) ? 1 : 0;
     const double share = GetClientSize().GetHeight() / static_cast<double>(groups);
     const double scale = std::clamp(share / FromDIP(kPeaksReferenceShare), 0.6, 4.0);

@@ -2,6 +2,7 @@
 
 #include "app/MenuId.h"
 
+#include "plot/InstrumentChart.h"
 #include "plot/LevelMeter.h"
 #include "plot/Plot.h"
 #include "plot/PlotSeries.h"
@@ -21,11 +22,17 @@ void cMain::BuildLayout()
 
     m_menuFile = new wxMenu();
     m_menuFile->Append(MenuNew, "Neu", "Neues Stimmprojekt starten.", wxITEM_NORMAL);
-    m_menuFile->Enable(MenuNew, false);
+    bind(MenuNew, wxCommandEventHandler(cMain::OnMenuNew));
     m_menuFile->Append(MenuOpen, L"Öffnen", L"Stimmprojekt öffnen.", wxITEM_NORMAL);
-    m_menuFile->Enable(MenuOpen, false);
+    bind(MenuOpen, wxCommandEventHandler(cMain::OnMenuOpen));
     m_menuFile->Append(MenuSave, "Speichern", "Stimmprojekt speichern.", wxITEM_NORMAL);
+    bind(MenuSave, wxCommandEventHandler(cMain::OnMenuSave));
+    // Enabled once a capture is shown.
     m_menuFile->Enable(MenuSave, false);
+    m_menuFile->Append(MenuExport, L"Exportieren …", L"Alle Anschläge des Projekts als CSV-Datei schreiben.",
+                       wxITEM_NORMAL);
+    bind(MenuExport, wxCommandEventHandler(cMain::OnMenuExport));
+    m_menuFile->Enable(MenuExport, false);
     m_menuFile->AppendSeparator();
     m_menuFile->Append(MenuExit, "Beenden", "Programm beenden.", wxITEM_NORMAL);
     bind(MenuExit, wxCommandEventHandler(cMain::OnMenuExit));
@@ -96,6 +103,10 @@ void cMain::BuildLayout()
     m_itemWaterfall = m_menuView->Append(MenuViewWaterfall, "Wasserfall", "Wasserfall darstellen.", wxITEM_CHECK);
     bind(MenuViewWaterfall, wxCommandEventHandler(cMain::OnMenuView));
     m_itemWaterfall->Enable(false);
+    m_itemProject = m_menuView->Append(MenuViewProject, "Projekt", L"Das offene Stimmprojekt darstellen.",
+                                       wxITEM_CHECK);
+    bind(MenuViewProject, wxCommandEventHandler(cMain::OnMenuView));
+    m_itemProject->Enable(false);
     m_menuBar->Append(m_menuView, "Ansicht");
 
     m_menuAbout = new wxMenu();
@@ -197,6 +208,33 @@ void cMain::BuildLayout()
     SetReferencePitch(m_referencePitch);
     m_mainSizer->Add(m_peaksSizer, 1, wxEXPAND, 5);
 
+    // The open project: its bars, the strikes of the bar chosen, and the whole instrument.
+    auto* projectBox = new wxStaticBox(this, wxID_ANY, "Projekt", wxDefaultPosition, wxDefaultSize,
+                                       0, "groupBox");
+    m_projectSizer = new wxStaticBoxSizer(projectBox, wxHORIZONTAL);
+    m_barList = new wxDataViewListCtrl(projectBox, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                       wxDV_ROW_LINES | wxDV_SINGLE);
+    for (const wchar_t* title : {L"Stab", L"Grundton", L"Cent", L"Stimmziel", L"Anschläge"}) {
+        m_barList->AppendTextColumn(title, wxDATAVIEW_CELL_INERT, wxCOL_WIDTH_DEFAULT, wxALIGN_LEFT,
+                                    wxDATAVIEW_COL_RESIZABLE);
+    }
+    m_strikeChoice = new wxChoice(projectBox, wxID_ANY);
+    m_deleteButton = new wxButton(projectBox, wxID_ANY, L"Anschlag löschen");
+    m_deleteButton->Enable(false);
+    m_chart = new cInstrumentChart(projectBox);
+    auto* strikeRow = new wxBoxSizer(wxHORIZONTAL);
+    strikeRow->Add(m_strikeChoice, 1, wxRIGHT, 5);
+    strikeRow->Add(m_deleteButton, 0);
+    auto* projectColumn = new wxBoxSizer(wxVERTICAL);
+    projectColumn->Add(strikeRow, 0, wxEXPAND | wxBOTTOM, 5);
+    projectColumn->Add(m_chart, 1, wxEXPAND);
+    m_projectSizer->Add(m_barList, 1, wxEXPAND | wxRIGHT, 5);
+    m_projectSizer->Add(projectColumn, 1, wxEXPAND);
+    m_mainSizer->Add(m_projectSizer, 1, wxEXPAND, 5);
+    m_barList->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &cMain::OnProjectBarSelected, this);
+    m_strikeChoice->Bind(wxEVT_CHOICE, &cMain::OnProjectStrikeChosen, this);
+    m_deleteButton->Bind(wxEVT_BUTTON, &cMain::OnDeleteStrike, this);
+
     UpdateViews();
     SetSizer(m_mainSizer);
     Layout();
@@ -281,6 +319,7 @@ void cMain::UpdateViews()
     m_mainSizer->Show(m_liveAudioSizer, m_itemLiveAudio->IsChecked());
     m_mainSizer->Show(m_fftSizer, m_itemFft->IsChecked());
     m_mainSizer->Show(m_waterfallSizer, m_itemWaterfall->IsChecked());
+    m_mainSizer->Show(m_projectSizer, m_itemProject->IsChecked());
     Layout();
 }
 

@@ -11,6 +11,7 @@ enum MenuId : int
     MenuOpen = 1002,
     MenuSave = 1003,
     MenuExit = 1004,
+    MenuExport = 1005,
 
     MenuInputDevice = 1101,
     // "FFT Größe": 2048 points for the first item, each further item twice as many.
@@ -37,6 +38,7 @@ enum MenuId : int
     MenuViewLiveAudio = 1201,
     MenuViewFft = 1202,
     MenuViewWaterfall = 1203,
+    MenuViewProject = 1204,
 
     MenuAbout = wxID_ABOUT,
 };

@@ -243,6 +243,7 @@ void cFFT::BuildTwiddles(std::size_t n)
 
 void cFFT::SetWindow(int32_t type)
 {
+    m_windowType = type;
     m_window.clear();
     if (m_fftSize == 0)
         return;

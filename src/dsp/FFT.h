@@ -23,6 +23,7 @@ public:
     uint32_t m_fftSize;
     double m_binWidth;
     std::vector<float> m_window;
+    int32_t m_windowType = Rectangular;  // the last one set
 
 private:
     void BuildTwiddles(std::size_t n);

@@ -9,9 +9,11 @@
 #include "dsp/FFT.h"
 #include "dsp/NoteTable.h"
 #include "dsp/Signals.h"
+#include "plot/InstrumentChart.h"
 #include "plot/LevelMeter.h"
 #include "plot/Plot.h"
 #include "plot/PlotSeries.h"
+#include "project/Project.h"
 #include "support/Audio.h"
 #include "support/MainDriver.h"
 #include "support/Pixels.h"
@@ -29,6 +31,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 #include <sys/wait.h>
@@ -165,7 +168,8 @@ void SaveScreenshot(wxWindow* window, const char* name)
 }
 
 // The identifiers by which other tools reach the menu items.
-static_assert(MenuNew == 1001 && MenuOpen == 1002 && MenuSave == 1003 && MenuExit == 1004);
+static_assert(MenuNew == 1001 && MenuOpen == 1002 && MenuSave == 1003 && MenuExit == 1004 &&
+              MenuExport == 1005 && MenuViewProject == 1204);
 static_assert(MenuInputDevice == 1101 && MenuFftSizeFirst == 1110 && MenuFftSizeLast == 1119);
 static_assert(MenuWindowRectangular == 1120 && MenuWindowHann == 1121 && MenuWindowHamming == 1122);
 static_assert(MenuViewLiveAudio == 1201 && MenuViewFft == 1202 && MenuViewWaterfall == 1203);
@@ -186,14 +190,16 @@ TEST_F(MainWindow, MenusAtStart)
 
     struct Item { int id; const wchar_t* label; const wchar_t* help; bool enabled; };
     const Item items[] = {
-        {MenuNew, L"Neu", L"Neues Stimmprojekt starten.", false},
-        {MenuOpen, L"Öffnen", L"Stimmprojekt öffnen.", false},
-        {MenuSave, L"Speichern", L"Stimmprojekt speichern.", false},
+        {MenuNew, L"Neu", L"Neues Stimmprojekt starten.", true},
+        {MenuOpen, L"Öffnen", L"Stimmprojekt öffnen.", true},
+        {MenuSave, L"Speichern", L"Stimmprojekt speichern.", false},  // until a capture is shown
+        {MenuExport, L"Exportieren …", L"Alle Anschläge des Projekts als CSV-Datei schreiben.", false},
         {MenuExit, L"Beenden", L"Programm beenden.", true},
         {MenuInputDevice, L"Eingabegerät", L"Audio-Eingabegerät auswählen.", true},
         {MenuViewLiveAudio, L"LiveAudio", L"Live-Audio darstellen.", true},
         {MenuViewFft, L"FFT", L"FFT darstellen.", true},
         {MenuViewWaterfall, L"Wasserfall", L"Wasserfall darstellen.", false},
+        {MenuViewProject, L"Projekt", L"Das offene Stimmprojekt darstellen.", false},
         // A stock item: the toolkit puts in its own help text where none is given.
         {MenuAbout, L"Hilfe", nullptr, true},
     };
@@ -878,6 +884,142 @@ TEST_F(MainWindow, ASettingThatCannotBeReadAloneFallsBackAndIsNamed)
     cMain* main = Restart(m_main);
     EXPECT_EQ(main->m_fftSize, 8192u);
     EXPECT_TRUE(main->IsShown());
+}
+
+// A folder of the test's own for project files.
+std::string ProjectFolder()
+{
+    char folder[] = "/tmp/zelomar-window-projects.XXXXXX";
+    return mkdtemp(folder) ? folder : "";
+}
+
+std::vector<std::vector<wxString>> AllRows(wxDataViewListCtrl* list)
+{
+    std::vector<std::vector<wxString>> rows;
+    for (int r = 0; r < list->GetItemCount(); ++r) {
+        rows.emplace_back();
+        for (unsigned c = 0; c < list->GetColumnCount(); ++c)
+            rows.back().push_back(list->GetTextValue(static_cast<unsigned>(r), c));
+    }
+    return rows;
+}
+
+TEST_F(MainWindow, StrikesStoredInAProjectComeBackAsTheyWereRead)
+{
+    const std::string folder = ProjectFolder();
+    const wxString path = folder + "/Marimba.zelomar";
+    EXPECT_FALSE(m_main->m_menuBar->IsEnabled(MenuSave));
+    ASSERT_TRUE(m_main->NewProject(path));
+    EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 Marimba");
+    EXPECT_TRUE(m_main->m_itemProject->IsChecked());
+    EXPECT_TRUE(m_main->m_mainSizer->IsShown(m_main->m_projectSizer));
+    EXPECT_TRUE(m_main->m_menuBar->IsEnabled(MenuExport));
+
+    // Three bars, one of them twice; the last one read between the bins against a target.
+    const double c5 = m_main->m_noteTable->m_notes[51].frequency;
+    ASSERT_TRUE(Strike(BarCapture(65536, 600.0)));
+    EXPECT_TRUE(m_main->m_menuBar->IsEnabled(MenuSave));
+    ASSERT_TRUE(m_main->StoreStrike("A4"));
+    ASSERT_TRUE(Strike(BarCapture(65536, 760.0)));
+    ASSERT_TRUE(m_main->StoreStrike("C5 alt"));
+    ASSERT_TRUE(Strike(BarCapture(65536, 601.0)));
+    ASSERT_TRUE(m_main->StoreStrike("A4"));
+    Toggle(MenuFineFrequency);
+    m_main->SetTargetRatios({1.0, 4.0, 10.0});
+    const std::vector<signals::Partial> bar = {{c5 * std::pow(2.0, 0.8 / 1200.0), 0.6, 1.5},
+                                               {4.0 * c5 * std::pow(2.0, 2.0 / 1200.0), 0.3, 3.0},
+                                               {10.0 * c5 * std::pow(2.0, -12.0 / 1200.0), 0.15, 5.0}};
+    ASSERT_TRUE(Strike(signals::Strike(bar, 65536, 70.0, 1)));
+    const auto targetRows = AllRows(m_main->m_peakList);
+    ASSERT_TRUE(m_main->StoreStrike("C5"));
+
+    // The project view: one row per bar in order of pitch, the latest strike's reading.
+    const auto bars = AllRows(m_main->m_barList);
+    ASSERT_EQ(bars.size(), 3u);
+    EXPECT_EQ(bars[0][0], "A4");
+    EXPECT_EQ(bars[0][1], "440.19 Hz");
+    EXPECT_EQ(bars[0][4], "2");
+    EXPECT_EQ(bars[1][0], "C5");
+    EXPECT_EQ(bars[1][3], L"4\u00d7 +2.0  10\u00d7 -12.0");
+    EXPECT_EQ(bars[2][0], "C5 alt");
+
+    // Reopened in a new window with other settings: the same texts, from the samples.
+    Toggle(MenuFineFrequency);
+    m_main->SetTargetRatios({});
+    m_main->SetReferencePitch(415.0);
+    cMain* main = Restart(m_main);
+    ASSERT_TRUE(main->OpenProject(path));
+    EXPECT_EQ(main->m_barList->GetItemCount(), 3);
+    main->m_barList->SelectRow(1);
+    wxDataViewEvent select(wxEVT_DATAVIEW_SELECTION_CHANGED, main->m_barList, wxDataViewItem());
+    main->m_barList->ProcessWindowEvent(select);
+    EXPECT_EQ(AllRows(main->m_peakList), targetRows);
+    EXPECT_EQ(main->m_noteText->GetLabel(), "C5");
+    EXPECT_EQ(main->m_liveAudioSeries->m_pointCount, 65536);
+    EXPECT_EQ(main->m_referencePitch, 415.0) << "the window's own settings stay";
+
+    // The earlier of A4's two strikes can be chosen and deleted after a question.
+    main->m_barList->SelectRow(0);
+    main->m_barList->ProcessWindowEvent(select);
+    ASSERT_EQ(main->m_strikeChoice->GetCount(), 2u);
+    main->m_strikeChoice->SetSelection(0);
+    wxCommandEvent choose(wxEVT_CHOICE, main->m_strikeChoice->GetId());
+    main->m_strikeChoice->ProcessWindowEvent(choose);
+    EXPECT_EQ(AllRows(main->m_peakList)[0][1], "439.45 Hz");
+    wxString question;
+    zelomar::test::AnswerNextMessage(wxID_NO, &question);
+    Press(main->m_deleteButton);
+    EXPECT_TRUE(question.Contains(L"löschen"));
+    EXPECT_EQ(AllRows(main->m_barList)[0][4], "2");
+    main->m_barList->SelectRow(0);
+    main->m_barList->ProcessWindowEvent(select);
+    main->m_strikeChoice->SetSelection(0);
+    zelomar::test::AnswerNextMessage(wxID_YES, nullptr);
+    Press(main->m_deleteButton);
+    EXPECT_EQ(AllRows(main->m_barList)[0][4], "1");
+
+    // The chart: a marker per target partial at its deviation, in the bar's column.
+    const wxSize size(400, 200);
+    const wxImage image = zelomar::test::RenderToImage(size.x, size.y, [&](wxDC& dc) { main->m_chart->Render(dc); });
+    ASSERT_EQ(main->m_chart->m_bars.size(), 3u);
+    const int column = main->m_chart->Column(1, size.x);
+    auto isRed = [&](int x, int y) { return zelomar::test::IsRed(image, x, y); };
+    EXPECT_TRUE(isRed(column, main->m_chart->Row(2.0, size.y)));   // 4x, +2 cents: red marker
+    EXPECT_FALSE(isRed(column, main->m_chart->Row(-12.0, size.y)));
+    EXPECT_GT(image.GetBlue(column, main->m_chart->Row(-12.0, size.y)), 150);  // 10x in blue
+
+    // Exported: a line per row of every strike.
+    std::string error;
+    ASSERT_TRUE(main->m_project->ExportCsv(folder + "/export.csv", error)) << error;
+    std::ifstream csv(folder + "/export.csv");
+    int lines = 0;
+    for (std::string line; std::getline(csv, line);)
+        ++lines;
+    EXPECT_EQ(lines, 1 + 3 + 3 + 3);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(MainWindow, AFileThatIsNoProjectLeavesTheOpenProjectAsItWas)
+{
+    const std::string folder = ProjectFolder();
+    ASSERT_TRUE(m_main->NewProject(folder + "/Vibraphon.zelomar"));
+    ASSERT_TRUE(Strike(BarCapture()));
+    ASSERT_TRUE(m_main->StoreStrike("A4"));
+    std::ofstream(folder + "/text.zelomar") << "Nur ein Text.";
+    std::ofstream(folder + "/empty.zelomar").close();
+    for (const char* name : {"text.zelomar", "empty.zelomar", "missing.zelomar"}) {
+        wxString message;
+        zelomar::test::AnswerNextMessage(wxID_OK, &message);
+        EXPECT_FALSE(m_main->OpenProject(folder + "/" + name)) << name;
+        EXPECT_TRUE(message.Contains(name)) << message;
+        EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 Vibraphon");
+        EXPECT_EQ(m_main->m_barList->GetItemCount(), 1);
+    }
+    wxString message;
+    zelomar::test::AnswerNextMessage(wxID_OK, &message);
+    EXPECT_FALSE(m_main->NewProject(folder + "/text.zelomar")) << "an existing file is no new project";
+    EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 Vibraphon");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(MainWindow, InTuneMeansStrictlyWithinFiveCents)

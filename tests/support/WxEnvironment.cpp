@@ -6,6 +6,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 
 #include <cstdio>
@@ -138,6 +139,39 @@ private:
 void AnswerNextModal(std::function<void(wxDialog&)> answer)
 {
     (new AnswerHook(std::move(answer)))->Register();
+}
+
+namespace {
+
+class MessageHook : public wxModalDialogHook
+{
+public:
+    MessageHook(int answer, wxString* message) : m_answer(answer), m_message(message) {}
+
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
+            if (m_message)
+                *m_message = box->GetMessage();
+            Unregister();
+            const int answer = m_answer;
+            wxTheApp->CallAfter([this] { delete this; });
+            return answer;
+        }
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    int m_answer;
+    wxString* m_message;
+};
+
+} // namespace
+
+void AnswerNextMessage(int answer, wxString* message)
+{
+    (new MessageHook(answer, message))->Register();
 }
 
 } // namespace zelomar::test

@@ -6,6 +6,7 @@
 class wxApp;
 class wxDialog;
 class wxWindow;
+class wxString;
 
 namespace zelomar::test {
 
@@ -26,5 +27,9 @@ bool DestroyAndWait(wxWindow* window);
 // Answers the next modal dialog: once it runs its modal loop, `answer` is called with it
 // (to press its buttons through events, or to end it).
 void AnswerNextModal(std::function<void(wxDialog&)> answer);
+
+// Answers the next message box or question without showing it: its ShowModal returns
+// `answer` (wxID_OK, wxID_YES, wxID_NO) at once, and its text goes to *message.
+void AnswerNextMessage(int answer, wxString* message);
 
 } // namespace zelomar::test
