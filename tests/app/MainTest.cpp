@@ -26,6 +26,7 @@
 #include <wx/dcscreen.h>
 #include <wx/statbox.h>
 #include <wx/stockitem.h>
+#include <wx/textdlg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -996,6 +997,30 @@ TEST_F(MainWindow, StrikesStoredInAProjectComeBackAsTheyWereRead)
     for (std::string line; std::getline(csv, line);)
         ++lines;
     EXPECT_EQ(lines, 1 + 3 + 3 + 3);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(MainWindow, SpeichernAsksForTheBarsNameAndANewProjectFirst)
+{
+    ASSERT_TRUE(Strike(BarCapture()));
+    // No project open: "Speichern" asks for a new one first; cancelled, nothing is stored.
+    AnswerNextModal([](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
+    Command(MenuSave);
+    EXPECT_EQ(m_main->m_project, nullptr);
+
+    const std::string folder = ProjectFolder();
+    ASSERT_TRUE(m_main->NewProject(folder + "/Xylophon.zelomar"));
+    wxString proposed;
+    AnswerNextModal([&](wxDialog& shown) {
+        auto& dialog = static_cast<wxTextEntryDialog&>(shown);
+        proposed = dialog.GetValue();
+        dialog.SetValue("A4 links");
+        dialog.EndModal(wxID_OK);
+    });
+    Command(MenuSave);
+    EXPECT_EQ(proposed, "A4");  // the note of the first row
+    ASSERT_EQ(m_main->m_barList->GetItemCount(), 1);
+    EXPECT_EQ(m_main->m_barList->GetTextValue(0, 0), "A4 links");
     std::filesystem::remove_all(folder);
 }
 
