@@ -1,5 +1,7 @@
 #include "dsp/FFT.h"
 
+#include "dsp/Vector4.h"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -9,21 +11,6 @@ constexpr double kTwoPi = 6.283185307179586;
 
 // Stages of blocks up to this many points run while the block stays in the first-level cache.
 constexpr std::size_t kCacheBlock = 2048;
-
-using v4d = double __attribute__((vector_size(32)));
-using v4i = long long __attribute__((vector_size(32)));
-
-__attribute__((always_inline)) inline v4d Load(const double* p)
-{
-    v4d v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
-
-__attribute__((always_inline)) inline void Store(double* p, v4d v)
-{
-    __builtin_memcpy(p, &v, sizeof v);
-}
 
 // Two butterflies side by side. e and o hold two complex values each, (re, im, re, im);
 // w holds the two unit vectors (cos, sin). t = w * o is (ac - bd) + i(bc + ad) for

@@ -1,15 +1,8 @@
 #include "dsp/PeakDetector.h"
 
+#include "dsp/Vector4.h"
+
 namespace {
-
-using v4d = double __attribute__((vector_size(32)));
-
-__attribute__((always_inline)) inline v4d Load(const double* p)
-{
-    v4d v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // Flags bins first .. last - 1. Each bin keeps its own two running sums, nearest neighbour
 // first, exactly as if it were tested alone; the vectors only run 16 bins side by side

@@ -1,5 +1,7 @@
 #include "dsp/PeakRefiner.h"
 
+#include "dsp/Vector4.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -21,20 +23,6 @@ constexpr std::size_t kFresh = 65536;
 constexpr double kLastStep = 3e-3;
 constexpr double kTolerance = 1e-9;
 constexpr int kMaxSteps = 60;
-
-using v4d = double __attribute__((vector_size(32)));
-
-__attribute__((always_inline)) inline v4d Load(const double* p)
-{
-    v4d v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
-
-__attribute__((always_inline)) inline void Store(double* p, v4d v)
-{
-    __builtin_memcpy(p, &v, sizeof v);
-}
 
 double Sum(const double* v)
 {

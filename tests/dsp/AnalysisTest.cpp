@@ -89,11 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, AnalysisAgainstLiteralForms, ::testing::Values
                              std::string name = std::to_string(p.param.size) + "_" +
                                                 signals::Name(p.param.kind) + "_w" +
                                                 std::to_string(p.param.window);
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             }
-                             return name;
+                             return signals::CaseName(name);
                          });
 
 TEST(Analysis, StruckBarReadsAsTheTableShowsIt)

@@ -71,11 +71,7 @@ INSTANTIATE_TEST_SUITE_P(AllSizes, FFTExact, ::testing::ValuesIn(ExactCases()),
                              std::string name = std::to_string(p.param.size) + "_" +
                                                 signals::Name(p.param.kind) + "_w" +
                                                 std::to_string(p.param.window);
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             }
-                             return name;
+                             return signals::CaseName(name);
                          });
 
 TEST(FFT, TransformOfAnyPowerOfTwoMatchesTheLiteralForm)

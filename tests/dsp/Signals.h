@@ -60,6 +60,16 @@ inline std::vector<double> Make(Kind kind, std::size_t n, uint32_t seed = 1)
     return x;
 }
 
+// A name gtest accepts for a parameterised case: letters and digits, the rest as '_'.
+inline std::string CaseName(std::string name)
+{
+    for (char& c : name) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            c = '_';
+    }
+    return name;
+}
+
 struct Partial
 {
     double frequency;
