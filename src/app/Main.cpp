@@ -69,6 +69,8 @@ cMain::cMain()
 
 cMain::~cMain()
 {
+    // Nothing is saved any more while the members go.
+    m_config.reset();
     m_timer->Stop();
 
     for (int id : m_boundMenuIds)
