@@ -9,8 +9,13 @@
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/wfstream.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,12 +53,18 @@ void cMain::LoadSettings()
     const wxString path = SettingsPath();
     wxFileName::Mkdir(wxFileName(path).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     std::vector<wxString> reset;
+    // Read from the file, but never written back by the toolkit itself: its own writing
+    // removes the old file before the new one takes its place (SaveSettings does it whole).
     std::unique_ptr<wxFileConfig> file;
     {
         // A damaged line is reported below as a setting that was reset, not in a message box.
         wxLogNull quiet;
-        file = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, path, wxEmptyString,
-                                              wxCONFIG_USE_LOCAL_FILE);
+        wxFileInputStream in(path);
+        if (wxFileExists(path) && in.IsOk())
+            file = std::make_unique<wxFileConfig>(in, wxConvUTF8);
+        else
+            file = std::make_unique<wxFileConfig>(wxEmptyString, wxEmptyString, wxEmptyString,
+                                                  wxEmptyString, 0);
     }
     // Nothing is written back while the settings are applied one by one (m_config is still
     // empty): a half-applied state would overwrite what is still to be read.
@@ -224,8 +235,29 @@ void cMain::SaveSettings()
         config.Write("width", static_cast<long>(rect.width));
         config.Write("height", static_cast<long>(rect.height));
     }
-    // Written to a new file that then takes the old one's place: a crash never leaves half
-    // a file behind.
-    wxLogNull quiet;
-    config.Flush();
+    // Written whole to a new file, which then takes the old one's place in one step: a crash
+    // at any moment leaves either the old file or the new one.
+    wxMemoryOutputStream memory;
+    if (!config.Save(memory, wxConvUTF8))
+        return;
+    const std::string path = SettingsPath().utf8_string();
+    const std::string fresh = path + ".new";
+    const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    const auto* data = static_cast<const char*>(memory.GetOutputStreamBuffer()->GetBufferStart());
+    std::size_t left = memory.GetSize();
+    bool written = true;
+    while (left > 0 && written) {
+        const ssize_t n = write(fd, data, left);
+        written = n > 0;
+        if (written) {
+            data += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    }
+    written = written && fsync(fd) == 0;
+    close(fd);
+    if (!written || rename(fresh.c_str(), path.c_str()) != 0)
+        unlink(fresh.c_str());
 }

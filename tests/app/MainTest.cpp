@@ -1307,7 +1307,7 @@ TEST(Settings, AKillWhileWritingLeavesTheLastWholeFile)
         return;
     }
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -1320,7 +1320,7 @@ TEST(Settings, AKillWhileWritingLeavesTheLastWholeFile)
         }
         // Once the file is there, kill at some moment of the writing.
         ASSERT_TRUE(PumpUntil([] { return wxFileExists(cMain::SettingsPath()); }, std::chrono::seconds(20)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150 + 97 * round));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 + 61 * round));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
@@ -1331,8 +1331,9 @@ TEST(Settings, AKillWhileWritingLeavesTheLastWholeFile)
         wxString pitch, target;
         ASSERT_TRUE(config.Read("referencePitch", &pitch));
         ASSERT_TRUE(config.Read("target", &target));
-        EXPECT_TRUE(pitch == "440.0" || pitch == "441.0") << pitch;
-        EXPECT_TRUE(target == "1 : 3 : 6" || target == "1 : 4 : 10") << target;
+        // The values of one of the writer's stores (its first, at start, has the defaults).
+        EXPECT_TRUE(pitch == "440.0" || pitch == "441.0" || pitch == "442.0") << pitch;
+        EXPECT_TRUE(target == "1 : 3 : 6" || target == "1 : 4 : 10" || target.empty()) << target;
         for (const char* key : {"fftSize", "sampleRate", "window", "level", "height", "customRatios"})
             EXPECT_TRUE(config.HasEntry(key)) << key;
         wxRemoveFile(cMain::SettingsPath());
