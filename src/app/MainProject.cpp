@@ -100,8 +100,18 @@ bool cMain::StoreStrike(const wxString& barName)
 bool cMain::ShowStoredStrike(int64_t id)
 {
     cStoredStrike strike;
-    if (!m_project || !m_project->Load(id, strike) || strike.samples.size() < strike.fftSize)
+    if (!m_project || !m_project->Load(id, strike))
         return false;
+    // A file is outside input: only what the program itself can store is analysed.
+    const bool offered = strike.fftSize >= FftSizeOfItem(MenuFftSizeFirst) &&
+                         strike.fftSize <= FftSizeOfItem(MenuFftSizeLast) &&
+                         (strike.fftSize & (strike.fftSize - 1)) == 0;
+    if (!offered || strike.samples.size() < strike.fftSize || strike.sampleRate == 0 ||
+        strike.window < cFFT::Rectangular || strike.window > cFFT::Hamming ||
+        !(strike.referencePitch > 0.0)) {
+        ShowError(this, "\u201e" + m_project->m_path + "\u201c: Dieser Anschlag ist beschädigt.");
+        return false;
+    }
     // Read again exactly as when it was stored: its own engine, pitch and options.
     cFFT fft(static_cast<int32_t>(strike.sampleRate), strike.fftSize);
     fft.SetWindow(strike.window);

@@ -20,6 +20,7 @@
 #include "support/WxEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <wx/dcclient.h>
 #include <wx/file.h>
 #include <wx/fileconf.h>
@@ -1040,7 +1041,18 @@ TEST_F(MainWindow, AFileThatIsNoProjectLeavesTheOpenProjectAsItWas)
         EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 Vibraphon");
         EXPECT_EQ(m_main->m_barList->GetItemCount(), 1);
     }
+    // A strike whose stored settings no program of ours writes is refused, not analysed.
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open((folder + "/Vibraphon.zelomar").c_str(), &db);
+        sqlite3_exec(db, "UPDATE strike SET fft_size = 6", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
     wxString message;
+    zelomar::test::AnswerNextMessage(wxID_OK, &message);
+    EXPECT_FALSE(m_main->ShowStoredStrike(m_main->m_barStrikes.at(0).at(0)));
+    EXPECT_TRUE(message.Contains(L"beschädigt")) << message;
+
     zelomar::test::AnswerNextMessage(wxID_OK, &message);
     EXPECT_FALSE(m_main->NewProject(folder + "/text.zelomar")) << "an existing file is no new project";
     EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 Vibraphon");
