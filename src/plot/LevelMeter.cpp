@@ -10,7 +10,7 @@ wxBEGIN_EVENT_TABLE(cLevelMeter, wxPanel)
 wxEND_EVENT_TABLE()
 
 cLevelMeter::cLevelMeter(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(14, 60)), wxFULL_REPAINT_ON_RESIZE,
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE,
               "levelMeter")
 {
     SetMinSize(FromDIP(wxSize(14, 60)));
