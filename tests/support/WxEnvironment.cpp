@@ -146,32 +146,41 @@ namespace {
 class MessageHook : public wxModalDialogHook
 {
 public:
-    MessageHook(int answer, wxString* message) : m_answer(answer), m_message(message) {}
+    void Arm(int answer, wxString* message)
+    {
+        m_answer = answer;
+        m_message = message;
+        if (!m_armed)
+            Register();
+        m_armed = true;
+    }
 
+    // Leaving the list here is safe: the toolkit stops walking it once a hook answers.
     int Enter(wxDialog* dialog) override
     {
-        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog)) {
-            if (m_message)
-                *m_message = box->GetMessage();
-            Unregister();
-            const int answer = m_answer;
-            wxTheApp->CallAfter([this] { delete this; });
-            return answer;
-        }
-        return wxID_NONE;
+        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+        if (!box)
+            return wxID_NONE;
+        if (m_message)
+            *m_message = box->GetMessage();
+        Unregister();
+        m_armed = false;
+        return m_answer;
     }
     void Exit(wxDialog*) override {}
 
 private:
-    int m_answer;
-    wxString* m_message;
+    int m_answer = wxID_OK;
+    wxString* m_message = nullptr;
+    bool m_armed = false;
 };
 
 } // namespace
 
 void AnswerNextMessage(int answer, wxString* message)
 {
-    (new MessageHook(answer, message))->Register();
+    static MessageHook hook;
+    hook.Arm(answer, message);
 }
 
 } // namespace zelomar::test
