@@ -300,18 +300,26 @@ std::vector<cStoredStrike> cProject::Strikes(bool withSamples) const
     Statement select(m_db, "SELECT id FROM strike ORDER BY id");
     while (select.Step() == SQLITE_ROW) {
         strikes.emplace_back();
-        Load(select.Int(0), strikes.back());
-        if (!withSamples)
-            strikes.back().samples = {};
+        Read(select.Int(0), withSamples, strikes.back());
     }
     return strikes;
 }
 
 bool cProject::Load(int64_t id, cStoredStrike& strike) const
 {
-    Statement select(m_db,
-                     "SELECT id, time, bar, samples, sample_rate, fft_size, window, reference_pitch,"
-                     " target_ratios, fine_frequency, level_floor FROM strike WHERE id = ?");
+    return Read(id, true, strike);
+}
+
+bool cProject::Read(int64_t id, bool withSamples, cStoredStrike& strike) const
+{
+    // The samples are most of a project's bytes: the list of strikes leaves them on disk.
+    Statement select(m_db, withSamples
+                               ? "SELECT id, time, bar, samples, sample_rate, fft_size, window,"
+                                 " reference_pitch, target_ratios, fine_frequency, level_floor"
+                                 " FROM strike WHERE id = ?"
+                               : "SELECT id, time, bar, x'', sample_rate, fft_size, window,"
+                                 " reference_pitch, target_ratios, fine_frequency, level_floor"
+                                 " FROM strike WHERE id = ?");
     select.Bind(1, id);
     if (!select.Ok() || select.Step() != SQLITE_ROW)
         return false;

@@ -69,6 +69,7 @@ private:
     bool Refuse(const std::string& reason, std::string& error);
     bool Exec(const char* sql, std::string& error);
     bool Migrate(int version, std::string& error);
+    bool Read(int64_t id, bool withSamples, cStoredStrike& strike) const;
 
     sqlite3* m_db = nullptr;
 };
