@@ -1,20 +1,19 @@
 #pragma once
 
+#include "audio/StrikeTrigger.h"
+
 #include <SFML/Audio/SoundRecorder.hpp>
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <vector>
 
-// Turns the endless stream of the capture device into single captures of one strike:
-// it waits for a sample that reaches the trigger level and then collects m_captureLength
-// samples, the first of which come from just before the trigger.
-class cAudioRecorder : public sf::SoundRecorder
+// The strike trigger fed by the capture device: it turns the device's endless stream into
+// single captures of one strike and hands each over to the measurement cycle.
+class cAudioRecorder : public sf::SoundRecorder, public cStrikeTrigger
 {
 public:
-    enum State : uint8_t { Waiting = 0, Capturing = 1 };
     static constexpr unsigned kDefaultSampleRate = 48000;
 
     cAudioRecorder();
@@ -43,16 +42,11 @@ public:
     std::atomic<uint32_t> m_quietLength{0};
 
     std::atomic<float> m_threshold{0.0f};
-    int32_t m_captureLength = 65536;
-    State m_state = Waiting;
-    bool m_captureReady = false;
-    float m_preTriggerFraction = 0.1f;
-    std::vector<double> m_captureBuffer;
-    std::deque<double> m_preTrigger;
-    // Samples below the trigger level in a row since the last capture completed.
-    uint32_t m_quietSoFar = UINT32_MAX;
     std::mutex m_lock;
 
 private:
     void PublishProgress();
+
+    // The block as converted for a capture; its storage is kept from block to block.
+    std::vector<double> m_converted;
 };

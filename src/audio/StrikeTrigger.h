@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+// Turns an endless stream of samples into single captures of one strike: it waits for a
+// sample that reaches the trigger level and then collects m_captureLength samples, the
+// first of which come from just before the trigger. The live recorder and sound files
+// both go through it, so that a strike is caught the same way from either.
+class cStrikeTrigger
+{
+public:
+    enum State : uint8_t { Waiting = 0, Capturing = 1 };
+
+    // A 16-bit sample as a capture holds it.
+    static double FromInt16(int16_t s)
+    {
+        return static_cast<double>(static_cast<float>(s * (1.0 / 32768.0)));
+    }
+
+    // Takes the next samples of the stream. A complete capture (m_captureReady) waits for
+    // its hand-over; the trigger keeps listening meanwhile, and a strike before the hand-over
+    // lands behind it.
+    void Feed(const double* samples, std::size_t count, float threshold, uint32_t quietLength);
+    // The stream has ended: a capture that holds all its samples is complete, though no
+    // further sample came to find it full.
+    void Finish();
+    // Forgets the capture under way or waiting, and the samples before the trigger.
+    void Clear();
+    // How many samples the capture under way holds (0 while waiting; the capture length
+    // once it is complete).
+    uint32_t Collected() const;
+
+    int32_t m_captureLength = 65536;
+    float m_preTriggerFraction = 0.1f;
+    State m_state = Waiting;
+    bool m_captureReady = false;
+    std::vector<double> m_captureBuffer;
+    std::deque<double> m_preTrigger;
+    // Samples below the trigger level in a row since the last capture completed.
+    uint32_t m_quietSoFar = UINT32_MAX;
+};
