@@ -8,6 +8,7 @@
 #include "project/Project.h"
 
 #include <wx/fileconf.h>
+#include <wx/msgdlg.h>
 #include <wx/settings.h>
 
 wxBEGIN_EVENT_TABLE(cMain, wxFrame)
@@ -80,4 +81,9 @@ cMain::~cMain()
     // anything it could reach is gone.
     m_timer.reset();
     m_recorder.reset();
+}
+
+void cMain::ShowError(const std::string& message)
+{
+    wxMessageBox(wxString::FromUTF8(message), "Zelomar", wxOK | wxICON_ERROR, this);
 }

@@ -95,6 +95,17 @@ public:
     void OnProjectStrikeChosen(wxCommandEvent& event);
     void OnDeleteStrike(wxCommandEvent& event);
 
+    // Recordings on disk (MainRecording.cpp). Opening shows the file's first strike as if it
+    // had been captured; saving writes the capture shown. Each returns false and shows why
+    // when it fails; the window keeps what it showed then.
+    bool OpenRecording(const wxString& path);
+    bool SaveRecording(const wxString& path);
+    void OnMenuOpenRecording(wxCommandEvent& event);
+    void OnMenuSaveRecording(wxCommandEvent& event);
+
+    // A failure the user has to know of, in a message box.
+    void ShowError(const std::string& message);
+
     // Settings remembered across runs (MainSettings.cpp).
     static wxString SettingsPath();
     void LoadSettings();
@@ -175,6 +186,8 @@ public:
     // allocation once the first one of its size has been analysed (the plot series are
     // refilled in place too). Nothing in it outlives the tick that filled it.
     std::vector<double> m_capture;
+    // Where the recorder hands a capture over; swapped into m_capture once it is shown.
+    std::vector<double> m_incoming;
     cAnalysis m_analysis;
     // What the window shows now (its samples are m_capture), and how it was read.
     struct Shown

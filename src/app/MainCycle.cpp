@@ -18,11 +18,13 @@ void cMain::OnTimer(wxTimerEvent& event)
     UpdateLiveFeedback();
 
     // Taking the capture re-arms the recorder.
-    if (!m_recorder->TakeCapture(m_capture))
+    if (!m_recorder->TakeCapture(m_incoming))
         return;
-    // A capture cut short by a change of settings has too few samples for a spectrum.
-    if (m_capture.size() < m_fftSize)
+    // A capture cut short by a change of settings has too few samples for a spectrum; the
+    // capture shown stays as it is.
+    if (m_incoming.size() < m_fftSize)
         return;
+    m_capture.swap(m_incoming);
     // A recorder that never started reports no rate; the configured one is the one asked for.
     const unsigned rate = m_recorder->getSampleRate();
     ShowCapture(rate != 0 ? rate : m_sampleRate, *m_fft, *m_noteTable, m_analysis);
@@ -92,6 +94,7 @@ void cMain::ShowCapture(uint32_t rate, cFFT& fft, const cNoteTable& notes, cAnal
                analysis.m_targetRatios, analysis.m_fineFrequency, analysis.m_levelFloor,
                analysis.m_partials};
     m_menuFile->Enable(MenuSave, true);
+    m_menuFile->Enable(MenuSaveRecording, true);
     ShowTargets();
     if (!analysis.m_partials.empty()) {
         const cPartial& lowest = analysis.m_partials.front();

@@ -34,6 +34,14 @@ void cMain::BuildLayout()
     bind(MenuExport, wxCommandEventHandler(cMain::OnMenuExport));
     m_menuFile->Enable(MenuExport, false);
     m_menuFile->AppendSeparator();
+    m_menuFile->Append(MenuOpenRecording, L"Aufnahme öffnen …",
+                       L"Den ersten Anschlag einer Tondatei analysieren.", wxITEM_NORMAL);
+    bind(MenuOpenRecording, wxCommandEventHandler(cMain::OnMenuOpenRecording));
+    m_menuFile->Append(MenuSaveRecording, L"Aufnahme speichern …",
+                       L"Den gezeigten Anschlag als WAV-Datei schreiben.", wxITEM_NORMAL);
+    bind(MenuSaveRecording, wxCommandEventHandler(cMain::OnMenuSaveRecording));
+    m_menuFile->Enable(MenuSaveRecording, false);
+    m_menuFile->AppendSeparator();
     m_menuFile->Append(MenuExit, "Beenden", "Programm beenden.", wxITEM_NORMAL);
     bind(MenuExit, wxCommandEventHandler(cMain::OnMenuExit));
     m_menuBar->Append(m_menuFile, "Datei");

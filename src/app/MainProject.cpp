@@ -20,11 +20,6 @@ namespace {
 
 const char* const kProjectFiles = "Zelomar-Projekte (*.zelomar)|*.zelomar";
 
-void ShowError(wxWindow* parent, const std::string& message)
-{
-    wxMessageBox(wxString::FromUTF8(message), "Zelomar", wxOK | wxICON_ERROR, parent);
-}
-
 } // namespace
 
 bool cMain::NewProject(const wxString& path)
@@ -32,7 +27,7 @@ bool cMain::NewProject(const wxString& path)
     auto project = std::make_unique<cProject>();
     std::string error;
     if (!project->Create(path.utf8_string(), wxFileName(path).GetName().utf8_string(), error)) {
-        ShowError(this, error);
+        ShowError(error);
         return false;
     }
     m_project = std::move(project);
@@ -45,7 +40,7 @@ bool cMain::OpenProject(const wxString& path)
     auto project = std::make_unique<cProject>();
     std::string error;
     if (!project->Open(path.utf8_string(), error)) {
-        ShowError(this, error);
+        ShowError(error);
         return false;
     }
     m_project = std::move(project);
@@ -66,11 +61,11 @@ void cMain::ProjectOpened()
 bool cMain::StoreStrike(const wxString& barName)
 {
     if (!m_shown.valid) {
-        ShowError(this, "Es wird kein Anschlag angezeigt, der gespeichert werden könnte.");
+        ShowError("Es wird kein Anschlag angezeigt, der gespeichert werden könnte.");
         return false;
     }
     if (!m_project) {
-        ShowError(this, "Kein Projekt offen.");
+        ShowError("Kein Projekt offen.");
         return false;
     }
     cStoredStrike strike;
@@ -90,7 +85,7 @@ bool cMain::StoreStrike(const wxString& barName)
     }
     std::string error;
     if (!m_project->Store(strike, error)) {
-        ShowError(this, error);
+        ShowError(error);
         return false;
     }
     RefreshProjectView();
@@ -109,7 +104,7 @@ bool cMain::ShowStoredStrike(int64_t id)
     if (!offered || strike.samples.size() < strike.fftSize || strike.sampleRate == 0 ||
         strike.window < cFFT::Rectangular || strike.window > cFFT::Hamming ||
         !(strike.referencePitch > 0.0)) {
-        ShowError(this, "\u201e" + m_project->m_path + "\u201c: Dieser Anschlag ist beschädigt.");
+        ShowError("\u201e" + m_project->m_path + "\u201c: Dieser Anschlag ist beschädigt.");
         return false;
     }
     // Read again exactly as when it was stored: its own engine, pitch and options.
@@ -171,7 +166,7 @@ void cMain::OnMenuExport(wxCommandEvent&)
         return;
     std::string error;
     if (!m_project->ExportCsv(dialog.GetPath().utf8_string(), error))
-        ShowError(this, error);
+        ShowError(error);
 }
 
 void cMain::RefreshProjectView()
@@ -279,6 +274,6 @@ void cMain::OnDeleteStrike(wxCommandEvent&)
         return;
     std::string error;
     if (!m_project->Delete(id, error))
-        ShowError(this, error);
+        ShowError(error);
     RefreshProjectView();
 }

@@ -12,6 +12,8 @@ enum MenuId : int
     MenuSave = 1003,
     MenuExit = 1004,
     MenuExport = 1005,
+    MenuOpenRecording = 1006,
+    MenuSaveRecording = 1007,
 
     MenuInputDevice = 1101,
     // "FFT Größe": 2048 points for the first item, each further item twice as many.

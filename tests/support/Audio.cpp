@@ -1,6 +1,10 @@
 #include "support/Audio.h"
 
+#include <sndfile.h>
+
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
@@ -44,6 +48,58 @@ void WriteWav(const std::string& path, const std::vector<int16_t>& samples, int 
     out.write("data", 4);
     u32(bytes);
     out.write(reinterpret_cast<const char*>(samples.data()), bytes);
+}
+
+std::vector<double> BarRecording(int sampleRate, double silence, double seconds)
+{
+    const auto n = static_cast<std::size_t>(seconds * sampleRate);
+    const auto start = static_cast<std::size_t>(silence * sampleRate);
+    const double c5 = 523.2511306011972 * 442.0 / 440.0 * std::pow(2.0, 3.0 / 1200.0);
+    const double partials[][3] = {{c5, 0.5, 1.5}, {4.0 * c5, 0.25, 3.0}, {10.0 * c5, 0.12, 5.0}};
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, 1e-4);
+    std::vector<double> x(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        double v = noise(random);
+        if (i >= start) {
+            const double t = static_cast<double>(i - start) / sampleRate;
+            for (const auto& p : partials)
+                v += p[1] * std::exp(-p[2] * t) * std::sin(2.0 * M_PI * p[0] * t + 0.3);
+        }
+        x[i] = std::round(std::clamp(v, -1.0, 32767.0 / 32768.0) * 32768.0) / 32768.0;
+    }
+    return x;
+}
+
+bool WriteSoundFile(const std::string& path, const std::vector<double>& samples, int channels,
+                    int sampleRate, int format)
+{
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    const auto frames = static_cast<sf_count_t>(samples.size());
+    std::vector<double> interleaved(samples.size() * static_cast<std::size_t>(channels));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        interleaved[i * channels] = samples[i];
+        for (int c = 1; c < channels; ++c)
+            interleaved[i * channels + c] = 0.9 * std::sin(0.05 * static_cast<double>(i) * c);
+    }
+    sf_count_t written = 0;
+    const int sub = format & SF_FORMAT_SUBMASK;
+    if (sub == SF_FORMAT_PCM_16) {
+        // Exactly the 16-bit values; libsndfile would scale doubles by 32767.
+        std::vector<short> values(interleaved.size());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<short>(std::lround(std::clamp(interleaved[i] * 32768.0, -32768.0, 32767.0)));
+        written = sf_writef_short(file, values.data(), frames);
+    } else {
+        written = sf_writef_double(file, interleaved.data(), frames);
+    }
+    return sf_close(file) == 0 && written == frames;
 }
 
 bool PlayWav(const std::string& path)

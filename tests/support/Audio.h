@@ -14,6 +14,16 @@ std::vector<int16_t> StruckBar(const std::vector<double>& frequencies, double pe
 // 16-bit mono PCM.
 void WriteWav(const std::string& path, const std::vector<int16_t>& samples, int sampleRate);
 
+// A recording of a struck bar at C5 (partials 1 : 4 : 10, dying away) at the given rate:
+// `silence` seconds of quiet noise, then the strike, `seconds` long in all; 16-bit values.
+std::vector<double> BarRecording(int sampleRate, double silence, double seconds);
+
+// Writes `samples` as the first of `channels` channels through libsndfile, in `format`
+// (SF_FORMAT_* major | sub). The other channels carry a loud tone from the start, so that
+// reading the wrong channel shows.
+bool WriteSoundFile(const std::string& path, const std::vector<double>& samples, int channels,
+                    int sampleRate, int format);
+
 // Plays a WAV file into the test's null sink and returns when it has been played.
 bool PlayWav(const std::string& path);
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// `zelomar --analyze FILE [options]`: the first strike of a sound file analysed as the
+// window would analyse it, printed as the peak table. It runs before the toolkit starts
+// and needs neither a display nor a sound server.
+class cCommandLine
+{
+public:
+    enum Status { Done = 0, NoStrike = 1, Failed = 2 };
+
+    // Whether these arguments ask for the command line instead of the window.
+    static bool Wanted(const std::vector<std::string>& args);
+    // The arguments after the program's name; returns the exit status.
+    static int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+    static const char kUsage[];
+};
