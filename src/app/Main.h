@@ -29,6 +29,7 @@ class cLevelMeter;
 class cNoteTable;
 class cPlot;
 class cPlotSeries;
+class cWaterfall;
 
 // The main window. It holds the capture settings, owns the recorder, the spectrum engine,
 // the note table, the plot series and the timer whose ticks run the measurement cycle.
@@ -77,6 +78,8 @@ public:
     // The peak table's columns: three, or six with a tuning target. Empties the table.
     void SetUpPeakColumns(bool withTarget);
     void ShowTargets();
+    // The spectrogram of the capture shown, into the waterfall.
+    void ShowWaterfall();
 
     // The tuning project (MainProject.cpp). Each returns false and shows why when it fails;
     // the project open before stays open then.
@@ -152,6 +155,9 @@ public:
     std::unique_ptr<cPlotSeries> m_fftSeries;
     std::unique_ptr<cPlotSeries> m_fftSecondSeries;
     wxStaticBoxSizer* m_waterfallSizer = nullptr;
+    cWaterfall* m_waterfall = nullptr;
+    // The waterfall does not show the capture shown yet: it was hidden when that came.
+    bool m_waterfallStale = false;
     wxStaticBoxSizer* m_peaksSizer = nullptr;
     wxStaticBoxSizer* m_projectSizer = nullptr;
     wxDataViewListCtrl* m_barList = nullptr;

@@ -8,6 +8,7 @@
 #include "plot/LevelMeter.h"
 #include "plot/Plot.h"
 #include "plot/PlotSeries.h"
+#include "plot/Waterfall.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +96,10 @@ void cMain::ShowCapture(uint32_t rate, cFFT& fft, const cNoteTable& notes, cAnal
                analysis.m_partials};
     m_menuFile->Enable(MenuSave, true);
     m_menuFile->Enable(MenuSaveRecording, true);
+    // Computed only while it can be seen; otherwise once it is shown again.
+    m_waterfallStale = true;
+    if (m_mainSizer->IsShown(m_waterfallSizer))
+        ShowWaterfall();
     ShowTargets();
     if (!analysis.m_partials.empty()) {
         const cPartial& lowest = analysis.m_partials.front();
@@ -106,6 +111,17 @@ void cMain::ShowCapture(uint32_t rate, cFFT& fft, const cNoteTable& notes, cAnal
         // The texts change width; keep them centred above each other.
         m_peaksSizer->Layout();
     }
+}
+
+void cMain::ShowWaterfall()
+{
+    if (!m_shown.valid)
+        return;
+    m_waterfall->m_xMin = m_fftPlot->m_xMin;
+    m_waterfall->m_xMax = m_fftPlot->m_xMax;
+    m_waterfall->m_spectrogram.Run(m_capture, m_shown.rate, m_shown.window);
+    m_waterfall->SpectrogramChanged(static_cast<double>(m_capture.size()) / m_shown.rate);
+    m_waterfallStale = false;
 }
 
 void cMain::ShowTargets()

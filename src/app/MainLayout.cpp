@@ -6,6 +6,7 @@
 #include "plot/LevelMeter.h"
 #include "plot/Plot.h"
 #include "plot/PlotSeries.h"
+#include "plot/Waterfall.h"
 
 #include <wx/statbox.h>
 #include <wx/wrapsizer.h>
@@ -110,7 +111,6 @@ void cMain::BuildLayout()
     m_itemFft->Check(true);
     m_itemWaterfall = m_menuView->Append(MenuViewWaterfall, "Wasserfall", "Wasserfall darstellen.", wxITEM_CHECK);
     bind(MenuViewWaterfall, wxCommandEventHandler(cMain::OnMenuView));
-    m_itemWaterfall->Enable(false);
     m_itemProject = m_menuView->Append(MenuViewProject, "Projekt", L"Das offene Stimmprojekt darstellen.",
                                        wxITEM_CHECK);
     bind(MenuViewProject, wxCommandEventHandler(cMain::OnMenuView));
@@ -181,6 +181,10 @@ void cMain::BuildLayout()
     auto* waterfallBox = new wxStaticBox(this, wxID_ANY, "Waterfall", wxDefaultPosition,
                                          wxDefaultSize, 0, "groupBox");
     m_waterfallSizer = new wxStaticBoxSizer(waterfallBox, wxVERTICAL);
+    m_waterfall = new cWaterfall(this);
+    m_waterfall->m_alignedWith = m_fftPlot;
+    m_fftPlot->m_alignedWith = m_waterfall;
+    m_waterfallSizer->Add(m_waterfall, 1, wxEXPAND, 0);
     m_mainSizer->Add(m_waterfallSizer, 1, wxEXPAND, 5);
 
     auto* peaksBox = new wxStaticBox(this, wxID_ANY, "Peaks", wxDefaultPosition, wxDefaultSize,
@@ -329,6 +333,10 @@ void cMain::UpdateViews()
     m_mainSizer->Show(m_waterfallSizer, m_itemWaterfall->IsChecked());
     m_mainSizer->Show(m_projectSizer, m_itemProject->IsChecked());
     Layout();
+    // The spectrum's columns follow the waterfall's margins while it is shown.
+    m_fftPlot->Refresh(false);
+    if (m_itemWaterfall->IsChecked() && m_waterfallStale)
+        ShowWaterfall();
 }
 
 void cMain::UpdateLevelLine(float level)

@@ -179,6 +179,14 @@ void cPlot::BuildXLabels()
 void cPlot::BuildYLabels()
 {
     m_yLabels = Labels(m_yTickCount, m_yMin, m_yMax, m_logY);
+    if (!m_yUnit.empty()) {
+        for (wxString& label : m_yLabels) {
+            // A reversed axis ends on a rounding error below zero.
+            if (label == "-0.00")
+                label = "0.00";
+            label += " " + m_yUnit;
+        }
+    }
 }
 
 void cPlot::Update()
@@ -198,6 +206,18 @@ void cPlot::OnPaint(wxPaintEvent&)
 }
 
 cPlot::Area cPlot::PlotArea(wxDC& dc) const
+{
+    Area margins = Margins(dc);
+    if (m_alignedWith && IsShown() && m_alignedWith->IsShown()) {
+        const Area other = m_alignedWith->Margins(dc);
+        margins.left = std::max(margins.left, other.left);
+        margins.right = std::max(margins.right, other.right);
+    }
+    const wxSize size = dc.GetSize();
+    return {margins.left, margins.top, size.x - margins.right, size.y - margins.bottom};
+}
+
+cPlot::Area cPlot::Margins(wxDC& dc) const
 {
     // Each margin is the set one, or wider where a label at this device context's font
     // would otherwise reach the widget's edge: y labels stand left of the axis, x labels
@@ -227,8 +247,11 @@ cPlot::Area cPlot::PlotArea(wxDC& dc) const
             bottom = std::max(bottom, th / 2 + th + kLabelGap);
         }
     }
-    const wxSize size = dc.GetSize();
-    return {left, top, size.x - right, size.y - bottom};
+    return {left, top, right, bottom};
+}
+
+void cPlot::DrawUnderGrid(wxDC&, const Area&)
+{
 }
 
 void cPlot::Render(wxDC& dc)
@@ -236,6 +259,7 @@ void cPlot::Render(wxDC& dc)
     dc.SetBackground(wxBrush(m_backgroundColour, wxBRUSHSTYLE_SOLID));
     dc.Clear();
     const Area area = PlotArea(dc);
+    DrawUnderGrid(dc, area);
     if (m_xGrid)
         DrawXGrid(dc, area);
     if (m_yGrid)

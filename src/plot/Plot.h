@@ -35,8 +35,13 @@ public:
     void Update() override;
     void OnPaint(wxPaintEvent& event);
     void Render(wxDC& dc);
-    // Inside the margins, each widened where a label would not fit whole.
+    // Inside the margins, each widened where a label would not fit whole, and left and
+    // right as wide as those of m_alignedWith while both are shown.
     Area PlotArea(wxDC& dc) const;
+    // The widths of the margins this plot's own labels need.
+    Area Margins(wxDC& dc) const;
+    // What lies in the plot area beneath the grid; nothing in a plain chart.
+    virtual void DrawUnderGrid(wxDC& dc, const Area& area);
     void DrawXGrid(wxDC& dc, const Area& area);
     void DrawYGrid(wxDC& dc, const Area& area);
     void DrawXAxis(wxDC& dc, const Area& area);
@@ -63,6 +68,11 @@ public:
     wxColour m_backgroundColour{0, 0, 0};
     wxColour m_axisColour{255, 255, 255};
     wxColour m_gridColour{150, 150, 150, 255};
+    // Another plot drawn against the same x range, whose columns this one keeps: a value of
+    // x lies at the same pixel in both.
+    const cPlot* m_alignedWith = nullptr;
+    // After each y label ("s" gives "1.25 s").
+    wxString m_yUnit;
     std::vector<wxString> m_xLabels;
     std::vector<wxString> m_yLabels;
     std::vector<cPlotSeries> m_series;

@@ -14,6 +14,7 @@
 #include "plot/LevelMeter.h"
 #include "plot/Plot.h"
 #include "plot/PlotSeries.h"
+#include "plot/Waterfall.h"
 #include "project/Project.h"
 #include "support/Audio.h"
 #include "support/MainDriver.h"
@@ -26,6 +27,7 @@
 #include <wx/dcclient.h>
 #include <wx/file.h>
 #include <wx/fileconf.h>
+#include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/statbox.h>
 #include <wx/stockitem.h>
@@ -421,6 +423,112 @@ TEST_F(MainWindow, ACaptureRepaintsEachVisiblePlotOnceWithEveryLabelWhole)
     EXPECT_EQ(paints[m_main->m_fftPlot], 0);
     Toggle(MenuViewFft);
     EXPECT_TRUE(PumpUntil([&] { return paints[m_main->m_fftPlot] > 0; }));
+}
+
+// The plot area of a plot drawn at its size on screen.
+cPlot::Area AreaOnScreen(cPlot* plot)
+{
+    const wxSize size = plot->GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    wxMemoryDC dc(bitmap);
+    return plot->PlotArea(dc);
+}
+
+TEST_F(MainWindow, TheWaterfallShowsEachPartialUnderItsPeakFadingAtItsRate)
+{
+    // Unchecked and hidden at start; checked, shown and computed from the next capture on.
+    EXPECT_TRUE(m_main->m_menuBar->IsEnabled(MenuViewWaterfall));
+    EXPECT_FALSE(m_main->m_menuBar->IsChecked(MenuViewWaterfall));
+    EXPECT_FALSE(m_main->m_waterfall->IsShown());
+    const cPlot::Area alone = AreaOnScreen(m_main->m_fftPlot);
+    const double c5 = m_main->m_noteTable->m_notes[51].frequency;
+    const std::vector<signals::Partial> bar = {
+        {c5, 0.5, 1.0}, {4.0 * c5, 0.25, 3.0}, {10.0 * c5, 0.12, 6.0}};
+    const std::vector<double> strike = signals::Strike(bar, 131072, 90.0, 2);
+    Command(MenuFftSizeFirst + 6);
+    ASSERT_TRUE(Strike(strike));
+    EXPECT_EQ(m_main->m_waterfall->m_spectrogram.m_frames, 0u) << "not computed while hidden";
+    EXPECT_EQ(AreaOnScreen(m_main->m_fftPlot).left, alone.left);
+
+    Toggle(MenuViewWaterfall);
+    EXPECT_TRUE(m_main->m_waterfall->IsShownOnScreen());
+    EXPECT_EQ(m_main->m_waterfall->m_spectrogram.m_frames, (131072u - 4096u) / 2048u + 1u)
+        << "the capture shown, once it can be seen";
+    const cPlot::Area spectrum = AreaOnScreen(m_main->m_fftPlot);
+    const cPlot::Area waterfall = AreaOnScreen(m_main->m_waterfall);
+    EXPECT_EQ(waterfall.left, spectrum.left);
+    EXPECT_EQ(waterfall.right, spectrum.right);
+
+    // Each partial: its brightest column in the waterfall is the column of its peak in the
+    // spectrum as drawn.
+    const wxSize size = m_main->m_fftPlot->GetClientSize();
+    const wxImage drawn = zelomar::test::RenderToImage(size.x, size.y, [&](wxDC& dc) { m_main->m_fftPlot->Render(dc); });
+    const wxImage levels = m_main->m_waterfall->LevelImage(waterfall);
+    const cSpectrogram& s = m_main->m_waterfall->m_spectrogram;
+    auto level = [&](int x, int row) {
+        const wxColour pixel(levels.GetRed(x, row), levels.GetGreen(x, row), levels.GetBlue(x, row));
+        for (int k = 0; k < 256; ++k) {
+            if (cWaterfall::LevelColour(k / 255.0) == pixel)
+                return (k / 255.0 - 1.0) * cWaterfall::kRangeDb;
+        }
+        return -1000.0;
+    };
+    const std::size_t early = 131072 / 10 / s.m_hop + 2;
+    for (const signals::Partial& p : bar) {
+        const double q = (spectrum.right - spectrum.left) /
+                         (std::log10(m_main->m_fftPlot->m_xMax) - std::log10(m_main->m_fftPlot->m_xMin));
+        const int expected = static_cast<int>(q * (std::log10(p.frequency) - std::log10(m_main->m_fftPlot->m_xMin)));
+        int peak = -1, top = size.y;
+        for (int x = expected - 6; x <= expected + 6; ++x) {
+            for (int y = 0; y < size.y; ++y) {
+                if (zelomar::test::IsRed(drawn, x + spectrum.left, y) && y < top) {
+                    top = y;
+                    peak = x;
+                }
+            }
+        }
+        int brightest = -1;
+        for (int x = expected - 6; x <= expected + 6; ++x) {
+            if (brightest < 0 || level(x, static_cast<int>(early)) > level(brightest, static_cast<int>(early)))
+                brightest = x;
+        }
+        EXPECT_EQ(brightest, peak) << p.frequency << " Hz";
+        // Fading: over a second, 20 log10(e) dB per unit of decay.
+        const auto later = early + static_cast<std::size_t>(48000 / s.m_hop);
+        const double seconds = static_cast<double>((later - early) * s.m_hop) / 48000.0;
+        const double slope = (level(brightest, static_cast<int>(later)) - level(brightest, static_cast<int>(early))) / seconds;
+        EXPECT_NEAR(slope, -8.686 * p.decay, 0.1 * 8.686 * p.decay + 0.7) << p.frequency << " Hz";
+    }
+
+    // What the screen shows: the image between the labels, time running down.
+    Pump(std::chrono::milliseconds(300));
+    const wxSize wsize = m_main->m_waterfall->GetClientSize();
+    const wxImage screen = zelomar::test::RenderToImage(wsize.x, wsize.y, [&](wxDC& dc) {
+        wxClientDC client(m_main->m_waterfall);
+        dc.Blit(0, 0, wsize.x, wsize.y, &client, 0, 0);
+    });
+    const auto [imageTop, imageBottom] = m_main->m_waterfall->ImageRows(waterfall);
+    EXPECT_GE(imageTop, waterfall.top);
+    EXPECT_LE(imageBottom, waterfall.bottom);
+    EXPECT_EQ(m_main->m_waterfall->m_yLabels.front(), "2.73 s");
+    EXPECT_EQ(m_main->m_waterfall->m_yLabels.back(), "0.00 s");
+    for (int x = 0; x < wsize.x; ++x)
+        ASSERT_TRUE(zelomar::test::IsGrey(screen, x, 0, 255, 255)) << x;
+    // For the picture, the waterfall gets the waveform's room.
+    Toggle(MenuViewLiveAudio);
+    Pump(std::chrono::milliseconds(500));
+    SaveScreenshot(m_main, "screenshot-waterfall.png");
+
+    // Silence and full scale: drawn without fault; unchecked again, hidden.
+    ASSERT_TRUE(Strike(std::vector<double>(131072, 0.0)));
+    std::vector<double> loud(131072);
+    for (std::size_t i = 0; i < loud.size(); ++i)
+        loud[i] = (i / 5) % 2 ? 1.0 : -1.0;
+    ASSERT_TRUE(Strike(loud));
+    Pump(std::chrono::milliseconds(200));
+    Toggle(MenuViewWaterfall);
+    EXPECT_FALSE(m_main->m_waterfall->IsShown());
+    EXPECT_EQ(AreaOnScreen(m_main->m_fftPlot).left, alone.left);
 }
 
 TEST_F(MainWindow, FineFrequencyAndLevelFloorApplyFromTheNextCapture)
