@@ -16,8 +16,19 @@ echo "Depends: $(dpkg-deb -f "$deb" Depends)"
 for dependency in libwxgtk3.2-1 libsfml-audio2.5 libpulse0; do
     dpkg-deb -f "$deb" Depends | grep -q "$dependency" || { echo "missing dependency $dependency"; exit 1; }
 done
+# Silent at lintian's default level: no error, no warning.
+if command -v lintian >/dev/null; then
+    lintian --fail-on error,warning "$deb"
+else
+    echo "lintian is not installed; scripts/setup.sh lists it"
+    exit 1
+fi
 dpkg -i "$deb"
 test -x /usr/bin/zelomar
+test -f /usr/share/man/man1/zelomar.1.gz
+test -f /usr/share/doc/zelomar/copyright
+# The command line answers without a display.
+env -u DISPLAY /usr/bin/zelomar --help | grep -q -- "--analyze DATEI"
 grep -q "^Categories=.*Audio" /usr/share/applications/zelomar.desktop
 test -f /usr/share/icons/hicolor/scalable/apps/zelomar.svg
 # Started and still up after three seconds: timeout ends it with 124.
