@@ -202,7 +202,11 @@ void PrintTable(std::ostream& out, const Options& options, const std::vector<cPa
 
 bool cCommandLine::Wanted(const std::vector<std::string>& args)
 {
-    return !args.empty() && (args[0] == "--analyze" || args[0] == "--help" || args[0] == "-h");
+    for (const std::string& arg : args) {
+        if (arg == "--analyze" || arg == "--help" || arg == "-h")
+            return true;
+    }
+    return false;
 }
 
 int cCommandLine::Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)

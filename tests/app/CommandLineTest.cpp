@@ -168,6 +168,16 @@ TEST_F(CommandLine, JsonCarriesTheSettingsAndTheSameRows)
     EXPECT_FALSE(plain["rows"][0].contains("target"));
 }
 
+TEST(CommandLineWanted, OnlyWhereItIsAskedFor)
+{
+    EXPECT_FALSE(cCommandLine::Wanted({}));
+    EXPECT_FALSE(cCommandLine::Wanted({"--display=:1"})) << "the toolkit's own options open the window";
+    EXPECT_TRUE(cCommandLine::Wanted({"--analyze", "a.wav"}));
+    EXPECT_TRUE(cCommandLine::Wanted({"--json", "--analyze", "a.wav"}));
+    EXPECT_TRUE(cCommandLine::Wanted({"--help"}));
+    EXPECT_TRUE(cCommandLine::Wanted({"-h"}));
+}
+
 TEST_F(CommandLine, TheProgramAnswersWithoutDisplayOrSoundServer)
 {
     auto shell = [](const std::string& arguments, std::string& out) {
