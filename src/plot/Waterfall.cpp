@@ -172,6 +172,8 @@ void cWaterfall::DrawColourBar(wxDC& dc, const Area& area)
         const wxString text = db == 0 ? wxString("0 dB") : wxString::Format("-%d", db);
         const wxSize extent = dc.GetTextExtent(text);
         dc.DrawLine(left + width, y, left + width + 3, y);
-        dc.DrawText(text, left + width + 5, std::clamp(y - extent.y / 2, 0, dc.GetSize().y - extent.y));
+        // Whole inside the widget, down to one too low for a label.
+        const int lowest = std::max(0, dc.GetSize().y - extent.y);
+        dc.DrawText(text, left + width + 5, std::min(std::max(y - extent.y / 2, 0), lowest));
     }
 }
