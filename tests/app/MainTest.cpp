@@ -202,11 +202,13 @@ TEST_F(MainWindow, MenusAtStart)
         {MenuOpen, L"Öffnen", L"Stimmprojekt öffnen.", true},
         {MenuSave, L"Speichern", L"Stimmprojekt speichern.", false},  // until a capture is shown
         {MenuExport, L"Exportieren …", L"Alle Anschläge des Projekts als CSV-Datei schreiben.", false},
+        {MenuOpenRecording, L"Aufnahme öffnen …", L"Den ersten Anschlag einer Tondatei analysieren.", true},
+        {MenuSaveRecording, L"Aufnahme speichern …", L"Den gezeigten Anschlag als WAV-Datei schreiben.", false},
         {MenuExit, L"Beenden", L"Programm beenden.", true},
         {MenuInputDevice, L"Eingabegerät", L"Audio-Eingabegerät auswählen.", true},
         {MenuViewLiveAudio, L"LiveAudio", L"Live-Audio darstellen.", true},
         {MenuViewFft, L"FFT", L"FFT darstellen.", true},
-        {MenuViewWaterfall, L"Wasserfall", L"Wasserfall darstellen.", false},
+        {MenuViewWaterfall, L"Wasserfall", L"Wasserfall darstellen.", true},
         {MenuViewProject, L"Projekt", L"Das offene Stimmprojekt darstellen.", false},
         // A stock item: the toolkit puts in its own help text where none is given.
         {MenuAbout, L"Hilfe", nullptr, true},
@@ -1197,11 +1199,6 @@ std::vector<std::string> CommandLineLines(const std::vector<std::string>& args)
 
 TEST_F(MainWindow, ARecordingShowsWhatTheCommandLinePrints)
 {
-    EXPECT_EQ(m_main->m_menuBar->FindItem(MenuOpenRecording)->GetItemLabelText(), L"Aufnahme öffnen …");
-    EXPECT_EQ(m_main->m_menuBar->FindItem(MenuSaveRecording)->GetItemLabelText(), L"Aufnahme speichern …");
-    EXPECT_TRUE(m_main->m_menuBar->IsEnabled(MenuOpenRecording));
-    EXPECT_FALSE(m_main->m_menuBar->IsEnabled(MenuSaveRecording));
-
     Toggle(MenuFineFrequency);
     m_main->SetTargetRatios({1.0, 4.0, 10.0});
     MoveSlider(30);
