@@ -1336,10 +1336,12 @@ TEST_F(MainWindow, CapturesThatChangeNothingOrLittle)
     EXPECT_EQ(m_main->m_levelSeries->m_points, level);
     EXPECT_EQ(m_main->m_liveAudioSeries->m_points, wave);
 
-    // A capture shorter than the FFT size is taken and dropped.
+    // A capture shorter than the FFT size is taken and dropped; the capture shown stays
+    // whole, for storing and saving.
     ASSERT_TRUE(Strike(std::vector<double>(1000, 0.25)));
     EXPECT_EQ(m_main->m_liveAudioSeries->m_points, wave);
     EXPECT_EQ(Rows().size(), 3u);
+    EXPECT_EQ(m_main->m_capture, BarCapture());
 
     // A capture without peaks empties the table and leaves the displays.
     ASSERT_TRUE(Strike(std::vector<double>(65536, 0.0)));
