@@ -190,7 +190,8 @@ public:
 
     // Storage the measurement cycle reuses from tick to tick, so that a capture costs no
     // allocation once the first one of its size has been analysed (the plot series are
-    // refilled in place too). Nothing in it outlives the tick that filled it.
+    // refilled in place too). m_capture holds the samples shown until the next capture is
+    // shown; storing and saving read them there.
     std::vector<double> m_capture;
     // Where the recorder hands a capture over; swapped into m_capture once it is shown.
     std::vector<double> m_incoming;
