@@ -69,7 +69,7 @@ std::vector<double> BarCapture(std::size_t n)
     return x;
 }
 
-// The waterfall of a capture as the window computes it once per capture: the spectrogram,
+// The waterfall of a capture as the window computes it once per capture: the sonogram,
 // then its image for a plot area 1000 pixels wide ...
 void BM_WaterfallOfCapture(benchmark::State& state)
 {
@@ -78,7 +78,7 @@ void BM_WaterfallOfCapture(benchmark::State& state)
     auto* waterfall = new cWaterfall(&frame);
     const cPlot::Area area{50, 10, 1050, 270};
     for (auto _ : state) {
-        waterfall->m_spectrogram.Run(capture, 48000, cFFT::Hann);
+        waterfall->m_sonogram.Run(capture, 48000, cFFT::Hann);
         benchmark::DoNotOptimize(waterfall->LevelImage(area));
     }
 }

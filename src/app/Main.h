@@ -78,7 +78,7 @@ public:
     // The peak table's columns: three, or six with a tuning target. Empties the table.
     void SetUpPeakColumns(bool withTarget);
     void ShowTargets();
-    // The spectrogram of the capture shown, into the waterfall.
+    // The sonogram of the capture shown, into the waterfall.
     void ShowWaterfall();
 
     // The tuning project (MainProject.cpp). Each returns false and shows why when it fails;

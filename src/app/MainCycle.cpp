@@ -119,8 +119,8 @@ void cMain::ShowWaterfall()
         return;
     m_waterfall->m_xMin = m_fftPlot->m_xMin;
     m_waterfall->m_xMax = m_fftPlot->m_xMax;
-    m_waterfall->m_spectrogram.Run(m_capture, m_shown.rate, m_shown.window);
-    m_waterfall->SpectrogramChanged(static_cast<double>(m_capture.size()) / m_shown.rate);
+    m_waterfall->m_sonogram.Run(m_capture, m_shown.rate, m_shown.window);
+    m_waterfall->SonogramChanged(static_cast<double>(m_capture.size()) / m_shown.rate);
     m_waterfallStale = false;
 }
 

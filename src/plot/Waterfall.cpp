@@ -54,7 +54,7 @@ wxColour cWaterfall::LevelColour(double t)
             Encoded(-0.0041960863 * l - 0.7034186147 * m + 1.7076147010 * s)};
 }
 
-void cWaterfall::SpectrogramChanged(double duration)
+void cWaterfall::SonogramChanged(double duration)
 {
     m_yMin = duration > 0.0 ? duration : 1.0;
     m_yMax = 0.0;
@@ -66,7 +66,7 @@ void cWaterfall::SpectrogramChanged(double duration)
 
 wxImage cWaterfall::LevelImage(const Area& area) const
 {
-    const cSpectrogram& s = m_spectrogram;
+    const cSonogram& s = m_sonogram;
     const int width = area.right - area.left;
     if (width <= 0 || s.m_frames == 0 || s.m_bins < 2)
         return {};
@@ -122,7 +122,7 @@ wxImage cWaterfall::LevelImage(const Area& area) const
 
 std::pair<int, int> cWaterfall::ImageRows(const Area& area) const
 {
-    const cSpectrogram& s = m_spectrogram;
+    const cSonogram& s = m_sonogram;
     const double rate = s.m_rate;
     const double first = (s.m_frameLength / 2.0 - s.m_hop / 2.0) / rate;
     const double last = first + static_cast<double>(s.m_frames * s.m_hop) / rate;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/Spectrogram.h"
+#include "dsp/Sonogram.h"
 #include "plot/Plot.h"
 
 #include <wx/bitmap.h>
@@ -8,7 +8,7 @@
 
 #include <array>
 
-// The spectrogram of a capture under its spectrum: frequency across on the spectrum's
+// The sonogram of a capture under its spectrum: frequency across on the spectrum's
 // logarithmic axis and pixel columns (m_alignedWith), time running down over the capture,
 // and the level as colour over the top kRangeDb, with a colour bar in the right margin.
 class cWaterfall : public cPlot
@@ -18,9 +18,9 @@ public:
 
     explicit cWaterfall(wxWindow* parent);
 
-    // After m_spectrogram has been run on a capture of `duration` seconds: its image is
+    // After m_sonogram has been run on a capture of `duration` seconds: its image is
     // built at the next paint, and kept until the next capture or a change of size.
-    void SpectrogramChanged(double duration);
+    void SonogramChanged(double duration);
     // The colour of a level from 0 (kRangeDb below the strongest, and anything lower) to
     // 1 (the strongest): lightness rises evenly in the OKLab space while the hue turns from
     // violet through blue and green to yellow, so that equal steps of level look equally
@@ -36,7 +36,7 @@ public:
 
     void DrawUnderGrid(wxDC& dc, const Area& area) override;
 
-    cSpectrogram m_spectrogram;
+    cSonogram m_sonogram;
 
 private:
     void DrawColourBar(wxDC& dc, const Area& area);

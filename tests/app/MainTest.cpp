@@ -449,12 +449,12 @@ TEST_F(MainWindow, TheWaterfallShowsEachPartialUnderItsPeakFadingAtItsRate)
     const std::vector<double> strike = signals::Strike(bar, 131072, 90.0, 2);
     Command(MenuFftSizeFirst + 6);
     ASSERT_TRUE(Strike(strike));
-    EXPECT_EQ(m_main->m_waterfall->m_spectrogram.m_frames, 0u) << "not computed while hidden";
+    EXPECT_EQ(m_main->m_waterfall->m_sonogram.m_frames, 0u) << "not computed while hidden";
     EXPECT_EQ(AreaOnScreen(m_main->m_fftPlot).left, alone.left);
 
     Toggle(MenuViewWaterfall);
     EXPECT_TRUE(m_main->m_waterfall->IsShownOnScreen());
-    EXPECT_EQ(m_main->m_waterfall->m_spectrogram.m_frames, (131072u - 4096u) / 2048u + 1u)
+    EXPECT_EQ(m_main->m_waterfall->m_sonogram.m_frames, (131072u - 4096u) / 2048u + 1u)
         << "the capture shown, once it can be seen";
     const cPlot::Area spectrum = AreaOnScreen(m_main->m_fftPlot);
     const cPlot::Area waterfall = AreaOnScreen(m_main->m_waterfall);
@@ -466,7 +466,7 @@ TEST_F(MainWindow, TheWaterfallShowsEachPartialUnderItsPeakFadingAtItsRate)
     const wxSize size = m_main->m_fftPlot->GetClientSize();
     const wxImage drawn = zelomar::test::RenderToImage(size.x, size.y, [&](wxDC& dc) { m_main->m_fftPlot->Render(dc); });
     const wxImage levels = m_main->m_waterfall->LevelImage(waterfall);
-    const cSpectrogram& s = m_main->m_waterfall->m_spectrogram;
+    const cSonogram& s = m_main->m_waterfall->m_sonogram;
     auto level = [&](int x, int row) {
         const wxColour pixel(levels.GetRed(x, row), levels.GetGreen(x, row), levels.GetBlue(x, row));
         for (int k = 0; k < 256; ++k) {

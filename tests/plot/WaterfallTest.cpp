@@ -54,7 +54,7 @@ protected:
     {
         m_frame = new wxFrame(nullptr, wxID_ANY, "waterfall");
         m_waterfall = new cWaterfall(m_frame);
-        cSpectrogram& s = m_waterfall->m_spectrogram;
+        cSonogram& s = m_waterfall->m_sonogram;
         s.m_rate = 48000;
         s.m_frameLength = 4096;
         s.m_hop = 2048;
@@ -95,7 +95,7 @@ protected:
 
 TEST_F(WaterfallImage, EachBinLiesInTheColumnOfTheSpectrumAtItsLevel)
 {
-    cSpectrogram& s = m_waterfall->m_spectrogram;
+    cSonogram& s = m_waterfall->m_sonogram;
     const double binWidth = 48000.0 / 4096.0;
     // Frame 0: bin 300 at full strength; frame 1: 40 dB down; frame 2: 100 dB down, beyond
     // the scale; frame 3: bin 1500 and a low bin 9, at full strength.
@@ -128,7 +128,7 @@ TEST_F(WaterfallImage, EachBinLiesInTheColumnOfTheSpectrumAtItsLevel)
 
 TEST_F(WaterfallImage, SilenceAndNothingDrawWithoutFault)
 {
-    cSpectrogram& s = m_waterfall->m_spectrogram;
+    cSonogram& s = m_waterfall->m_sonogram;
     s.m_maxPower = 0.0f;
     const wxImage silent = m_waterfall->LevelImage(kArea);
     for (int x = 0; x < silent.GetWidth(); x += 37)
@@ -137,7 +137,7 @@ TEST_F(WaterfallImage, SilenceAndNothingDrawWithoutFault)
     s.m_frames = 0;
     EXPECT_FALSE(m_waterfall->LevelImage(kArea).IsOk()) << "no frames";
     // Drawn all the same: the empty area and the colour bar.
-    m_waterfall->SpectrogramChanged(0.0);
+    m_waterfall->SonogramChanged(0.0);
     const wxImage drawn = zelomar::test::RenderToImage(400, 200, [&](wxDC& dc) { m_waterfall->Render(dc); });
     EXPECT_TRUE(drawn.IsOk());
 }

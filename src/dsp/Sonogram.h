@@ -13,7 +13,7 @@
 // 44.1 and 48 kHz, 85 ms and bins of 11.7 Hz): short enough to follow a decay, and wide
 // enough that partials an octave apart stay apart down to 100 Hz, where the window's main
 // lobe (four bins for Hanning) spans 47 Hz. Frames start every half frame.
-class cSpectrogram
+class cSonogram
 {
 public:
     static uint32_t FrameLength(uint32_t rate);

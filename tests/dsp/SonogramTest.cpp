@@ -1,5 +1,5 @@
 #include "dsp/FFT.h"
-#include "dsp/Spectrogram.h"
+#include "dsp/Sonogram.h"
 #include "dsp/Signals.h"
 
 #include <gtest/gtest.h>
@@ -8,17 +8,17 @@
 
 namespace {
 
-TEST(Spectrogram, FramesOfATenthOfASecondAtMostEveryHalfFrame)
+TEST(Sonogram, FramesOfATenthOfASecondAtMostEveryHalfFrame)
 {
     const std::pair<uint32_t, uint32_t> lengths[] = {
         {8000, 512}, {22050, 2048}, {44100, 4096}, {48000, 4096}, {88200, 8192}, {96000, 8192}, {192000, 16384}};
     for (const auto& [rate, length] : lengths) {
-        EXPECT_EQ(cSpectrogram::FrameLength(rate), length) << rate;
+        EXPECT_EQ(cSonogram::FrameLength(rate), length) << rate;
         // Partials an octave apart from 100 Hz stay apart: two main lobes of the Hann
         // window (4 bins) fit between them.
         EXPECT_LE(4.0 * rate / length, 100.0) << rate;
     }
-    cSpectrogram s;
+    cSonogram s;
     s.Run(std::vector<double>(65536, 0.0), 48000, cFFT::Hann);
     EXPECT_EQ(s.m_hop, 2048u);
     EXPECT_EQ(s.m_frames, (65536u - 4096u) / 2048u + 1u);
@@ -31,11 +31,11 @@ TEST(Spectrogram, FramesOfATenthOfASecondAtMostEveryHalfFrame)
 }
 
 // Two frames share a transform; each must come out as its own transform would give it.
-TEST(Spectrogram, EachFrameIsItsOwnWindowedSpectrum)
+TEST(Sonogram, EachFrameIsItsOwnWindowedSpectrum)
 {
     const std::vector<double> x = signals::Strike({{523.0, 0.5, 2.0}, {2093.0, 0.3, 4.0}}, 65536 + 2048 * 3, 60.0, 3);
     for (const int32_t window : {cFFT::Rectangular, cFFT::Hann, cFFT::Hamming}) {
-        cSpectrogram s;
+        cSonogram s;
         s.Run(x, 48000, window);
         ASSERT_EQ(s.m_frames % 2, 0u) << "an even count, and";
         s.Run(std::vector<double>(x.begin(), x.end() - 2048), 48000, window);
@@ -56,12 +56,12 @@ TEST(Spectrogram, EachFrameIsItsOwnWindowedSpectrum)
 }
 
 // A partial that dies away at d per second loses 20 log10(e) d dB each second in its bin.
-TEST(Spectrogram, APartialFadesAtItsRate)
+TEST(Sonogram, APartialFadesAtItsRate)
 {
     const double decays[] = {1.5, 4.0, 9.0};
     const std::vector<double> x = signals::Strike(
         {{440.0, 0.5, decays[0]}, {1760.0, 0.3, decays[1]}, {4400.0, 0.2, decays[2]}}, 262144, 90.0, 5);
-    cSpectrogram s;
+    cSonogram s;
     s.Run(x, 48000, cFFT::Hann);
     const double frequencies[] = {440.0, 1760.0, 4400.0};
     for (int p = 0; p < 3; ++p) {
@@ -82,12 +82,12 @@ TEST(Spectrogram, APartialFadesAtItsRate)
     }
 }
 
-TEST(Spectrogram, FullScaleStaysFinite)
+TEST(Sonogram, FullScaleStaysFinite)
 {
     std::vector<double> x(65536);
     for (std::size_t i = 0; i < x.size(); ++i)
         x[i] = (i / 7) % 2 ? 1.0 : -1.0;
-    cSpectrogram s;
+    cSonogram s;
     s.Run(x, 44100, cFFT::Rectangular);
     EXPECT_TRUE(std::isfinite(s.m_maxPower));
     EXPECT_GT(s.m_maxPower, 0.0f);

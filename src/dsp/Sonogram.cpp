@@ -1,8 +1,8 @@
-#include "dsp/Spectrogram.h"
+#include "dsp/Sonogram.h"
 
 #include <algorithm>
 
-uint32_t cSpectrogram::FrameLength(uint32_t rate)
+uint32_t cSonogram::FrameLength(uint32_t rate)
 {
     uint32_t length = 256;
     while (length * 2 <= rate / 10)
@@ -10,7 +10,7 @@ uint32_t cSpectrogram::FrameLength(uint32_t rate)
     return length;
 }
 
-void cSpectrogram::Run(const std::vector<double>& capture, uint32_t rate, int32_t window)
+void cSonogram::Run(const std::vector<double>& capture, uint32_t rate, int32_t window)
 {
     const uint32_t length = FrameLength(rate);
     if (!m_fft || m_fft->m_fftSize != length || m_rate != rate)
