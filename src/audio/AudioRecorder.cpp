@@ -27,13 +27,12 @@ bool cAudioRecorder::onStart()
 bool cAudioRecorder::onProcessSamples(const sf::Int16* samples, std::size_t sampleCount)
 {
     int loudest = 0;
-    for (std::size_t i = 0; i < sampleCount; ++i)
-        loudest = std::max(loudest, std::abs(static_cast<int>(samples[i])));
-    m_inputPeak.store(static_cast<float>(loudest * (1.0 / 32768.0)), std::memory_order_relaxed);
-
     m_converted.resize(sampleCount);
-    for (std::size_t i = 0; i < sampleCount; ++i)
+    for (std::size_t i = 0; i < sampleCount; ++i) {
+        loudest = std::max(loudest, std::abs(static_cast<int>(samples[i])));
         m_converted[i] = FromInt16(samples[i]);
+    }
+    m_inputPeak.store(static_cast<float>(loudest * (1.0 / 32768.0)), std::memory_order_relaxed);
 
     std::lock_guard<std::mutex> guard(m_lock);
     Feed(m_converted.data(), sampleCount, m_threshold.load(std::memory_order_relaxed),

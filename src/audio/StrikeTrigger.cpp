@@ -40,9 +40,7 @@ void cStrikeTrigger::Feed(const double* samples, std::size_t count, float thresh
             if (m_captureBuffer.size() >= captureLength) {
                 // Completion is signalled by the first sample that finds no room; it and the
                 // rest of the block are dropped.
-                m_state = Waiting;
-                m_captureReady = true;
-                m_quietSoFar = 0;
+                Complete();
                 break;
             }
             m_captureBuffer.push_back(samples[i]);
@@ -53,11 +51,15 @@ void cStrikeTrigger::Feed(const double* samples, std::size_t count, float thresh
 void cStrikeTrigger::Finish()
 {
     if (m_state == Capturing && !m_captureReady &&
-        m_captureBuffer.size() >= static_cast<std::size_t>(m_captureLength)) {
-        m_state = Waiting;
-        m_captureReady = true;
-        m_quietSoFar = 0;
-    }
+        m_captureBuffer.size() >= static_cast<std::size_t>(m_captureLength))
+        Complete();
+}
+
+void cStrikeTrigger::Complete()
+{
+    m_state = Waiting;
+    m_captureReady = true;
+    m_quietSoFar = 0;
 }
 
 void cStrikeTrigger::Clear()

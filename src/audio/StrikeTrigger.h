@@ -40,4 +40,7 @@ public:
     std::deque<double> m_preTrigger;
     // Samples below the trigger level in a row since the last capture completed.
     uint32_t m_quietSoFar = UINT32_MAX;
+
+private:
+    void Complete();
 };

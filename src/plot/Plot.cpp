@@ -56,7 +56,10 @@ std::vector<wxString> Labels(int count, double min, double max, bool log)
             const double decades = count > 1 ? i * (std::log10(max) - lo) / (count - 1.0) : 0.0;
             labels.push_back(wxString::Format("%+.0e", std::pow(10.0, lo + decades)));
         } else {
-            const double value = count > 1 ? (max - min) / (count - 1.0) * i + min : min;
+            double value = count > 1 ? (max - min) / (count - 1.0) * i + min : min;
+            // Zero but for rounding (where a reversed axis ends) reads 0.00, not -0.00.
+            if (std::fabs(value) <= 1e-12 * std::fabs(max - min))
+                value = 0.0;
             labels.push_back(wxString::Format("%.2f", value));
         }
     }
@@ -180,12 +183,8 @@ void cPlot::BuildYLabels()
 {
     m_yLabels = Labels(m_yTickCount, m_yMin, m_yMax, m_logY);
     if (!m_yUnit.empty()) {
-        for (wxString& label : m_yLabels) {
-            // A reversed axis ends on a rounding error below zero.
-            if (label == "-0.00")
-                label = "0.00";
+        for (wxString& label : m_yLabels)
             label += " " + m_yUnit;
-        }
     }
 }
 

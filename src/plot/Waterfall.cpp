@@ -84,38 +84,35 @@ wxImage cWaterfall::LevelImage(const Area& area) const
             ++m;
         first[static_cast<std::size_t>(c)] = m;
     }
-    std::vector<std::size_t> nearest(static_cast<std::size_t>(width));
-    for (int c = 0; c < width; ++c) {
-        const double middle = std::pow(10.0, start + (c + 0.5) / quotient);
-        nearest[static_cast<std::size_t>(c)] = static_cast<std::size_t>(
-            std::clamp(std::lround(middle / binWidth), 1L, static_cast<long>(s.m_bins) - 1));
+    // The bins each column shows; a column no bin falls into shows the one nearest its
+    // middle. Columns from the Nyquist frequency on show nothing and stay black.
+    std::vector<std::pair<std::size_t, std::size_t>> bins;
+    for (int c = 0; c < width && std::pow(10.0, start + c / quotient) <= s.m_rate / 2.0; ++c) {
+        const std::size_t from = first[static_cast<std::size_t>(c)];
+        const std::size_t to = first[static_cast<std::size_t>(c) + 1];
+        if (from < to) {
+            bins.emplace_back(from, to);
+        } else {
+            const double middle = std::pow(10.0, start + (c + 0.5) / quotient);
+            const auto nearest = static_cast<std::size_t>(
+                std::clamp(std::lround(middle / binWidth), 1L, static_cast<long>(s.m_bins) - 1));
+            bins.emplace_back(nearest, nearest + 1);
+        }
     }
-    const double nyquist = s.m_rate / 2.0;
 
     const double scale = s.m_maxPower > 0.0f ? 1.0 / s.m_maxPower : 0.0;
-    unsigned char* pixel = image.GetData();
     for (std::size_t f = 0; f < s.m_frames; ++f) {
         const float* power = s.m_power.data() + f * s.m_bins;
-        for (int c = 0; c < width; ++c, pixel += 3) {
-            const std::size_t from = first[static_cast<std::size_t>(c)];
-            const std::size_t to = first[static_cast<std::size_t>(c) + 1];
-            if (from >= s.m_bins && std::pow(10.0, start + c / quotient) > nyquist)
-                break;  // beyond the highest bin: left black
-            float strongest = 0.0f;
-            if (from < to) {
-                for (std::size_t k = from; k < to; ++k)
-                    strongest = std::max(strongest, power[k]);
-            } else {
-                strongest = power[nearest[static_cast<std::size_t>(c)]];
-            }
+        unsigned char* pixel = image.GetData() + f * static_cast<std::size_t>(width) * 3;
+        for (const auto& [from, to] : bins) {
+            const float strongest = *std::max_element(power + from, power + to);
             const double level = strongest > 0.0f ? 10.0 * std::log10(strongest * scale) : -kRangeDb;
             const double t = std::clamp(1.0 + level / kRangeDb, 0.0, 1.0);
             const wxColour& colour = m_colours[static_cast<std::size_t>(t * 255.0 + 0.5)];
-            pixel[0] = colour.Red();
-            pixel[1] = colour.Green();
-            pixel[2] = colour.Blue();
+            *pixel++ = colour.Red();
+            *pixel++ = colour.Green();
+            *pixel++ = colour.Blue();
         }
-        pixel = image.GetData() + (f + 1) * static_cast<std::size_t>(width) * 3;
     }
     return image;
 }
