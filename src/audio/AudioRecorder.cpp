@@ -76,3 +76,9 @@ bool cAudioRecorder::HasCapture()
     std::lock_guard<std::mutex> guard(m_lock);
     return m_captureReady;
 }
+
+std::pair<uint64_t, uint64_t> cAudioRecorder::Completed()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return {m_completed, m_discarded};
+}

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 // The strike trigger fed by the capture device: it turns the device's endless stream into
@@ -23,12 +24,15 @@ public:
     bool onProcessSamples(const sf::Int16* samples, std::size_t sampleCount) override;
     void onStop() override;
 
-    // Moves a completed capture into `out` (reusing its storage) and re-arms the recorder;
+    // Copies a completed capture into `out` (reusing its storage) and re-arms the recorder;
     // false, with `out` untouched, while no capture is complete.
     bool TakeCapture(std::vector<double>& out);
     // Completes a capture with samples from elsewhere, as if they had been captured.
     void PutCapture(const std::vector<double>& samples);
     bool HasCapture();
+    // How many captures the trigger completed, and how many of them a restart emptied
+    // before they were taken.
+    std::pair<uint64_t, uint64_t> Completed();
 
     // The live readings, published by the capture thread without a lock: the largest |x|
     // of the most recent block (as converted for a capture), and how many samples the

@@ -17,10 +17,12 @@ void cStrikeTrigger::Feed(const double* samples, std::size_t count, float thresh
             while (m_preTrigger.size() > preTriggerCount)
                 m_preTrigger.pop_front();
             const bool loud = std::fabs(static_cast<float>(x)) >= threshold;
-            if (m_quietSoFar < quietLength) {
-                m_quietSoFar = loud ? 0 : m_quietSoFar + 1;
+            // Quiet is counted whether a hold-off is asked for or not, so that one asked for
+            // after the tail has died finds that quiet already counted.
+            const bool heldOff = m_quietSoFar < quietLength;
+            m_quietSoFar = loud ? 0 : (m_quietSoFar == UINT32_MAX ? UINT32_MAX : m_quietSoFar + 1);
+            if (heldOff)
                 continue;
-            }
             if (loud)
                 break;
         }
@@ -57,6 +59,7 @@ void cStrikeTrigger::Finish()
 
 void cStrikeTrigger::Complete()
 {
+    ++m_completed;
     m_state = Waiting;
     m_captureReady = true;
     m_quietSoFar = 0;
@@ -64,6 +67,8 @@ void cStrikeTrigger::Complete()
 
 void cStrikeTrigger::Clear()
 {
+    if (m_captureReady)
+        ++m_discarded;
     m_captureBuffer.clear();
     m_captureReady = false;
 }

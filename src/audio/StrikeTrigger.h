@@ -26,7 +26,7 @@ public:
     // The stream has ended: a capture that holds all its samples is complete, though no
     // further sample came to find it full.
     void Finish();
-    // Forgets the capture under way or waiting, and the samples before the trigger.
+    // Empties the capture under way or waiting; the samples kept from before a trigger stay.
     void Clear();
     // How many samples the capture under way holds (0 while waiting; the capture length
     // once it is complete).
@@ -40,6 +40,9 @@ public:
     std::deque<double> m_preTrigger;
     // Samples below the trigger level in a row since the last capture completed.
     uint32_t m_quietSoFar = UINT32_MAX;
+    // Captures completed, and those of them emptied by Clear before anyone took them.
+    uint64_t m_completed = 0;
+    uint64_t m_discarded = 0;
 
 private:
     void Complete();

@@ -249,6 +249,29 @@ const Retrigger kRetriggers[] = {
 INSTANTIATE_TEST_SUITE_P(Tails, RecorderRetrigger, ::testing::ValuesIn(kRetriggers),
                          [](const auto& p) { return "case" + std::to_string(p.index); });
 
+// The hold-off's rule is "100 ms below the level since the last capture": quiet that came
+// before the item was checked counts too.
+TEST(Recorder, AHoldOffAskedForLateCountsTheQuietBeforeIt)
+{
+    for (const int quiet : {24000, 2400}) {
+        SCOPED_TRACE(quiet);
+        cAudioRecorder recorder;
+        recorder.m_captureLength = 4800;
+        recorder.m_threshold = 0.5f;
+        // A short strike whose capture completes in the quiet after it.
+        const Block first = Join({Block(480, kLoud), Block(5000, sf::Int16{100})});
+        recorder.onProcessSamples(first.data(), first.size());
+        std::vector<double> capture;
+        ASSERT_TRUE(recorder.TakeCapture(capture));
+        const Block strike(9600, kLoud);
+        const Block silence(static_cast<std::size_t>(quiet), sf::Int16{100});
+        recorder.onProcessSamples(silence.data(), silence.size());
+        recorder.m_quietLength = 4800;
+        recorder.onProcessSamples(strike.data(), strike.size());
+        EXPECT_EQ(recorder.TakeCapture(capture), quiet >= 4800);
+    }
+}
+
 TEST(Recorder, ConstructedWaiting)
 {
     cAudioRecorder recorder;
