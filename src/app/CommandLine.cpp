@@ -1,9 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "audio/SoundFile.h"
-#include "dsp/Analysis.h"
-#include "dsp/FFT.h"
-#include "dsp/NoteTable.h"
+#include "dsp/Reader.h"
 #include "dsp/TuningTarget.h"
 
 #include <cctype>
@@ -27,26 +25,29 @@ const char cCommandLine::kUsage[] =
     "  --target R:R:...   Stimmziel als Teiltonverhältnisse, z. B. 1:4:10 (keins)\n"
     "  --json             Einstellungen und Teiltöne als ein JSON-Objekt\n"
     "  --help             diese Hilfe\n"
+    "  --version          die Version\n"
     "\n"
     "Rückgabewert: 0 mit den Teiltönen, 1 ohne ganzen Anschlag in der Datei,\n"
     "2 bei falschem Aufruf oder unlesbarer Datei.\n";
+
+const char cCommandLine::kVersion[] = ZELOMAR_VERSION;
 
 namespace {
 
 struct Options
 {
     std::string file;
-    uint32_t fftSize = 65536;
-    int32_t window = cFFT::Hann;
+    // The sample rate is the file's own.
+    cReadingSettings reading;
     double level = 0.5;
-    double reference = 442.0;
-    bool fine = false;
-    double floor = cAnalysis::kNoLevelFloor;
-    std::vector<double> target;
     bool json = false;
 };
 
-const char* const kWindowNames[] = {"rectangular", "hanning", "hamming"};
+// The toolkit's own options, which open the window; those that take a value may take it
+// as the next argument.
+const char* const kToolkitOptions[] = {"--display", "--screen", "--name", "--class", "--gtk-module",
+                                       "--gdk-debug", "--gdk-no-debug", "--gtk-debug", "--gtk-no-debug"};
+const char* const kToolkitFlags[] = {"--sync", "--g-fatal-warnings"};
 
 // The whole text as a finite number, or false.
 bool Number(const std::string& text, double& value)
@@ -59,10 +60,27 @@ bool Number(const std::string& text, double& value)
     return errno == 0 && *end == '\0' && std::isfinite(value);
 }
 
+// "--analyze=FILE" as "--analyze FILE".
+std::vector<std::string> SplitAssignments(const std::vector<std::string>& args)
+{
+    std::vector<std::string> split;
+    for (const std::string& arg : args) {
+        const std::size_t equals = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            split.push_back(arg.substr(0, equals));
+            split.push_back(arg.substr(equals + 1));
+        } else {
+            split.push_back(arg);
+        }
+    }
+    return split;
+}
+
 // Empty on success, else what is wrong with the arguments.
 std::string Parse(const std::vector<std::string>& args, Options& options)
 {
     bool analyze = false;
+    cReadingSettings& reading = options.reading;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const bool takesValue = arg == "--analyze" || arg == "--fft-size" || arg == "--window" ||
@@ -72,7 +90,7 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
             return "Zu " + arg + " fehlt der Wert.";
         double number = 0.0;
         if (arg == "--fine") {
-            options.fine = true;
+            reading.fineFrequency = true;
         } else if (arg == "--json") {
             options.json = true;
         } else if (arg == "--analyze") {
@@ -80,19 +98,17 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
             analyze = true;
         } else if (arg == "--fft-size") {
             const std::string& value = args[++i];
-            if (!Number(value, number) || number < 2048 || number > 1048576 ||
-                number != std::floor(number) ||
-                (static_cast<uint32_t>(number) & (static_cast<uint32_t>(number) - 1)) != 0)
+            if (!Number(value, number) || !cReadingSettings::IsFftSize(number))
                 return "--fft-size: \"" + value + "\" ist keine der FFT-Größen 2048, 4096, ... 1048576.";
-            options.fftSize = static_cast<uint32_t>(number);
+            reading.fftSize = static_cast<uint32_t>(number);
         } else if (arg == "--window") {
             const std::string& value = args[++i];
             int32_t found = -1;
-            for (int32_t w = cFFT::Rectangular; w <= cFFT::Hamming; ++w)
-                found = value == kWindowNames[w] ? w : found;
+            for (int32_t w = 0; w < static_cast<int32_t>(cReadingSettings::kWindowNames.size()); ++w)
+                found = value == cReadingSettings::kWindowNames[static_cast<std::size_t>(w)] ? w : found;
             if (found < 0)
                 return "--window: \"" + value + "\" ist keins von hanning, hamming, rectangular.";
-            options.window = found;
+            reading.window = found;
         } else if (arg == "--level") {
             const std::string& value = args[++i];
             if (!Number(value, number) || number < 0.0 || number > 1.0)
@@ -100,17 +116,18 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
             options.level = number;
         } else if (arg == "--reference") {
             const std::string& value = args[++i];
-            if (!Number(value, number) || number < 400.0 || number > 480.0)
+            if (!Number(value, number) || !cReadingSettings::IsReferencePitch(number))
                 return "--reference: \"" + value + "\" ist keine Frequenz von 400 bis 480 Hz.";
-            options.reference = number;
+            reading.referencePitch = number;
         } else if (arg == "--floor") {
             const std::string& value = args[++i];
-            if (!Number(value, number) || (number != 20.0 && number != 40.0 && number != 60.0))
+            if (!Number(value, number) || number == cReadingSettings::kNoLevelFloor ||
+                !cReadingSettings::IsLevelFloor(number))
                 return "--floor: \"" + value + "\" ist keins von 20, 40, 60.";
-            options.floor = number;
+            reading.levelFloor = number;
         } else if (arg == "--target") {
             std::string error;
-            if (!cTuningTarget::Parse(args[++i], options.target, error))
+            if (!cTuningTarget::Parse(args[++i], reading.targetRatios, error))
                 return "--target: " + error;
         } else {
             return "Unbekanntes Argument \"" + arg + "\".";
@@ -152,19 +169,20 @@ std::string JsonNumber(double value)
 void PrintJson(std::ostream& out, const Options& options, uint32_t rate,
                const std::vector<cPartial>& partials)
 {
+    const cReadingSettings& reading = options.reading;
     out << "{\"file\": " << JsonString(options.file) << ", \"sampleRate\": " << rate
-        << ", \"fftSize\": " << options.fftSize
-        << ", \"window\": " << JsonString(kWindowNames[options.window])
+        << ", \"fftSize\": " << reading.fftSize
+        << ", \"window\": " << JsonString(cReadingSettings::kWindowNames[static_cast<std::size_t>(reading.window)])
         << ", \"level\": " << JsonNumber(options.level)
-        << ", \"reference\": " << JsonNumber(options.reference)
-        << ", \"fine\": " << (options.fine ? "true" : "false")
-        << ", \"floor\": " << JsonNumber(options.floor) << ", \"target\": ";
-    if (options.target.empty()) {
+        << ", \"reference\": " << JsonNumber(reading.referencePitch)
+        << ", \"fine\": " << (reading.fineFrequency ? "true" : "false")
+        << ", \"floor\": " << JsonNumber(reading.levelFloor) << ", \"target\": ";
+    if (reading.targetRatios.empty()) {
         out << "null";
     } else {
         out << "[";
-        for (std::size_t k = 0; k < options.target.size(); ++k)
-            out << (k ? ", " : "") << JsonNumber(options.target[k]);
+        for (std::size_t k = 0; k < reading.targetRatios.size(); ++k)
+            out << (k ? ", " : "") << JsonNumber(reading.targetRatios[k]);
         out << "]";
     }
     out << ", \"rows\": [";
@@ -175,7 +193,7 @@ void PrintJson(std::ostream& out, const Options& options, uint32_t rate,
             << ", \"cent\": " << JsonString(p.centText)
             << ", \"frequencyHz\": " << JsonNumber(p.frequency)
             << ", \"cents\": " << JsonNumber(p.cents);
-        if (!options.target.empty()) {
+        if (!reading.targetRatios.empty()) {
             out << ", \"target\": " << JsonString(p.targetText)
                 << ", \"targetFrequency\": " << JsonString(p.targetFrequencyText)
                 << ", \"deviation\": " << JsonString(p.targetCentText)
@@ -192,7 +210,7 @@ void PrintTable(std::ostream& out, const Options& options, const std::vector<cPa
 {
     for (const cPartial& p : partials) {
         out << p.noteText << '\t' << p.frequencyText << '\t' << p.centText;
-        if (!options.target.empty())
+        if (!options.reading.targetRatios.empty())
             out << '\t' << p.targetText << '\t' << p.targetFrequencyText << '\t' << p.targetCentText;
         out << '\n';
     }
@@ -202,53 +220,78 @@ void PrintTable(std::ostream& out, const Options& options, const std::vector<cPa
 
 bool cCommandLine::Wanted(const std::vector<std::string>& args)
 {
-    for (const std::string& arg : args) {
-        if (arg == "--analyze" || arg == "--help" || arg == "-h")
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.empty() || arg[0] != '-')
+            continue;
+        const std::string name = arg.substr(0, arg.find('='));
+        bool toolkit = false;
+        for (const char* option : kToolkitOptions) {
+            if (name == option) {
+                toolkit = true;
+                // The value, unless it came with "=".
+                i += name == arg ? 1 : 0;
+            }
+        }
+        for (const char* flag : kToolkitFlags)
+            toolkit = toolkit || arg == flag;
+        if (!toolkit)
             return true;
     }
     return false;
 }
 
-int cCommandLine::Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int cCommandLine::Run(const std::vector<std::string>& rawArgs, std::ostream& out, std::ostream& err)
 {
+    const std::vector<std::string> args = SplitAssignments(rawArgs);
+    bool json = false;
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             out << kUsage;
             return Done;
         }
+        if (arg == "--version") {
+            out << "zelomar " << kVersion << "\n";
+            return Done;
+        }
+        json = json || arg == "--json";
     }
+    // Messages go to standard error; with --json the same message is an object on standard
+    // output too, so that a script reading it learns why there are no rows.
+    auto fail = [&](const std::string& message, int status, bool usage) {
+        err << "zelomar: " << message << "\n";
+        if (usage)
+            err << "\n" << kUsage;
+        if (json)
+            out << "{\"error\": " << JsonString(message) << "}\n";
+        return status;
+    };
     Options options;
     const std::string usageError = Parse(args, options);
-    if (!usageError.empty()) {
-        err << "zelomar: " << usageError << "\n"
-            << "Hilfe: zelomar --help\n";
-        return Failed;
-    }
+    if (!usageError.empty())
+        return fail(usageError, Failed, true);
 
     std::vector<double> capture;
     uint32_t rate = 0;
     std::string message;
     switch (cSoundFile::ReadFirstStrike(options.file, static_cast<float>(options.level),
-                                        options.fftSize, capture, rate, message)) {
+                                        options.reading.fftSize, capture, rate, message)) {
     case cSoundFile::Caught: break;
-    case cSoundFile::Unreadable: err << "zelomar: " << message << "\n"; return Failed;
+    case cSoundFile::Unreadable: return fail(message, Failed, false);
     case cSoundFile::NoStrike:
-    case cSoundFile::EndsEarly: err << "zelomar: " << message << "\n"; return NoStrike;
+    case cSoundFile::EndsEarly: return fail(message, NoStrike, false);
     }
+    options.reading.sampleRate = rate;
+    const std::string refused = options.reading.Check();
+    if (!refused.empty())
+        return fail(options.file + ": " + refused, Failed, false);
 
-    cFFT fft(static_cast<int32_t>(rate), options.fftSize);
-    fft.SetWindow(options.window);
-    const cNoteTable notes(options.reference);
-    cAnalysis analysis;
-    analysis.m_fineFrequency = options.fine;
-    analysis.m_levelFloor = options.floor;
-    analysis.m_targetRatios = options.target;
-    analysis.Run(capture, fft, notes);
-
+    cReader reader(options.reading);
+    reader.Read(capture);
     if (options.json)
-        PrintJson(out, options, rate, analysis.m_partials);
+        PrintJson(out, options, rate, reader.m_analysis.m_partials);
     else
-        PrintTable(out, options, analysis.m_partials);
+        PrintTable(out, options, reader.m_analysis.m_partials);
     out.flush();
     if (!out) {
         err << "zelomar: Die Ausgabe lässt sich nicht schreiben.\n";

@@ -12,10 +12,12 @@ class cCommandLine
 public:
     enum Status { Done = 0, NoStrike = 1, Failed = 2 };
 
-    // Whether these arguments ask for the command line instead of the window.
+    // Whether these arguments ask for the command line instead of the window: any option
+    // but the toolkit's own does.
     static bool Wanted(const std::vector<std::string>& args);
     // The arguments after the program's name; returns the exit status.
     static int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
     static const char kUsage[];
+    static const char kVersion[];
 };

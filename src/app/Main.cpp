@@ -1,58 +1,166 @@
 #include "app/Main.h"
 
+#include "app/LiveInput.h"
 #include "app/MenuId.h"
+#include "app/ProjectPanel.h"
 #include "audio/AudioRecorder.h"
-#include "dsp/FFT.h"
-#include "dsp/NoteTable.h"
+#include "plot/InstrumentChart.h"
+#include "plot/LevelMeter.h"
+#include "plot/Plot.h"
 #include "plot/PlotSeries.h"
+#include "plot/Waterfall.h"
 #include "project/Project.h"
 
-#include <wx/fileconf.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
+#include <wx/statbox.h>
+
+#include <algorithm>
+#include <cmath>
 
 wxBEGIN_EVENT_TABLE(cMain, wxFrame)
     EVT_TIMER(cMain::kTimerId, cMain::OnTimer)
 wxEND_EVENT_TABLE()
 
+namespace {
+
+// A menu's items, in the order the menu shows them. An entry with a submenu appends that
+// submenu, filled by the entries before it.
+struct MenuEntry
+{
+    wxMenu* cMain::*menu;
+    int id;
+    const wchar_t* label;
+    const wchar_t* help;
+    wxItemKind kind;
+    void (cMain::*handler)(wxCommandEvent&);
+    wxMenu* cMain::*submenu = nullptr;
+};
+
+std::vector<MenuEntry> MenuTable()
+{
+    using M = cMain;
+    std::vector<MenuEntry> table = {
+        {&M::m_menuFile, MenuNew, L"Neu", L"Neues Stimmprojekt starten.", wxITEM_NORMAL, &M::OnMenuNew},
+        {&M::m_menuFile, MenuOpen, L"Öffnen", L"Stimmprojekt öffnen.", wxITEM_NORMAL, &M::OnMenuOpen},
+        {&M::m_menuFile, MenuSave, L"Speichern", L"Stimmprojekt speichern.", wxITEM_NORMAL, &M::OnMenuSave},
+        {&M::m_menuFile, MenuExport, L"Exportieren …", L"Alle Anschläge des Projekts als CSV-Datei schreiben.",
+         wxITEM_NORMAL, &M::OnMenuExport},
+        {&M::m_menuFile, 0, L"", L"", wxITEM_SEPARATOR, nullptr},
+        {&M::m_menuFile, MenuOpenRecording, L"Aufnahme öffnen …", L"Den ersten Anschlag einer Tondatei analysieren.",
+         wxITEM_NORMAL, &M::OnMenuOpenRecording},
+        {&M::m_menuFile, MenuSaveRecording, L"Aufnahme speichern …", L"Den gezeigten Anschlag als WAV-Datei schreiben.",
+         wxITEM_NORMAL, &M::OnMenuSaveRecording},
+        {&M::m_menuFile, 0, L"", L"", wxITEM_SEPARATOR, nullptr},
+        {&M::m_menuFile, MenuExit, L"Beenden", L"Programm beenden.", wxITEM_NORMAL, &M::OnMenuExit},
+    };
+    static const wxString sizeLabels[] = {"2048", "4096", "8192", "16384", "32768", "65536", "131072",
+                                          "262144", "524288", "1048576"};
+    for (int id = MenuFftSizeFirst; id <= MenuFftSizeLast; ++id) {
+        table.push_back({&M::m_menuFftSize, id, sizeLabels[id - MenuFftSizeFirst].wc_str(), L"", wxITEM_RADIO,
+                         &M::OnMenuFftSize});
+    }
+    const MenuEntry settings[] = {
+        {&M::m_menuFftWindow, MenuWindowRectangular, L"Rechteck", L"", wxITEM_RADIO, &M::OnMenuFftWindow},
+        {&M::m_menuFftWindow, MenuWindowHann, L"Hanning", L"", wxITEM_RADIO, &M::OnMenuFftWindow},
+        {&M::m_menuFftWindow, MenuWindowHamming, L"Hamming", L"", wxITEM_RADIO, &M::OnMenuFftWindow},
+        {&M::m_menuFft, 0, L"FFT Größe", L"", wxITEM_NORMAL, nullptr, &M::m_menuFftSize},
+        {&M::m_menuFft, 0, L"FFT Fenster", L"", wxITEM_NORMAL, nullptr, &M::m_menuFftWindow},
+        {&M::m_menuLevelFloor, MenuFloorOff, L"Aus", L"", wxITEM_RADIO, &M::OnMenuLevelFloor},
+        {&M::m_menuLevelFloor, MenuFloor60, L"-60 dB", L"", wxITEM_RADIO, &M::OnMenuLevelFloor},
+        {&M::m_menuLevelFloor, MenuFloor40, L"-40 dB", L"", wxITEM_RADIO, &M::OnMenuLevelFloor},
+        {&M::m_menuLevelFloor, MenuFloor20, L"-20 dB", L"", wxITEM_RADIO, &M::OnMenuLevelFloor},
+        {&M::m_menuTarget, MenuTargetNone, L"Kein Stimmziel", L"", wxITEM_RADIO, &M::OnMenuTarget},
+        {&M::m_menuTarget, MenuTargetMarimba, L"Marimba, Vibraphon 1 : 4 : 10", L"", wxITEM_RADIO, &M::OnMenuTarget},
+        {&M::m_menuTarget, MenuTargetXylophone, L"Xylophon 1 : 3 : 6", L"", wxITEM_RADIO, &M::OnMenuTarget},
+        {&M::m_menuTarget, MenuTargetCustom, L"Eigene Verhältnisse …", L"", wxITEM_RADIO, &M::OnMenuTarget},
+        {&M::m_menuSettings, MenuInputDevice, L"Eingabegerät", L"Audio-Eingabegerät auswählen.", wxITEM_NORMAL,
+         &M::OnMenuInputDevice},
+        {&M::m_menuSettings, 0, L"FFT", L"", wxITEM_NORMAL, nullptr, &M::m_menuFft},
+        {&M::m_menuSettings, MenuFineFrequency, L"Frequenz verfeinern",
+         L"Frequenz jedes Teiltons zwischen den FFT-Bins bestimmen.", wxITEM_CHECK, &M::OnMenuFineFrequency},
+        {&M::m_menuSettings, 0, L"Mindestpegel", L"", wxITEM_NORMAL, nullptr, &M::m_menuLevelFloor},
+        {&M::m_menuSettings, MenuRetriggerAfterTail, L"Erst nach Abklingen neu auslösen",
+         L"Nach einer Aufnahme erst wieder auslösen, wenn das Signal 100 ms unter dem Pegel lag.", wxITEM_CHECK,
+         &M::OnMenuRetriggerAfterTail},
+        {&M::m_menuSettings, MenuReferencePitch, L"Kammerton …", L"Frequenz des Kammertons A4 einstellen.",
+         wxITEM_NORMAL, &M::OnMenuReferencePitch},
+        {&M::m_menuSettings, 0, L"Stimmziel", L"", wxITEM_NORMAL, nullptr, &M::m_menuTarget},
+        {&M::m_menuView, MenuViewLiveAudio, L"LiveAudio", L"Live-Audio darstellen.", wxITEM_CHECK, &M::OnMenuView},
+        {&M::m_menuView, MenuViewFft, L"FFT", L"FFT darstellen.", wxITEM_CHECK, &M::OnMenuView},
+        {&M::m_menuView, MenuViewWaterfall, L"Wasserfall", L"Wasserfall darstellen.", wxITEM_CHECK, &M::OnMenuView},
+        {&M::m_menuView, MenuViewProject, L"Projekt", L"Das offene Stimmprojekt darstellen.", wxITEM_CHECK,
+         &M::OnMenuView},
+        // A stock item: the toolkit puts in its own help text.
+        {&M::m_menuAbout, MenuAbout, L"Hilfe", L"", wxITEM_NORMAL, &M::OnMenuAbout},
+    };
+    table.insert(table.end(), std::begin(settings), std::end(settings));
+    return table;
+}
+
+} // namespace
+
 cMain::cMain()
-    : wxFrame(nullptr, wxID_ANY, "Zelomar", wxDefaultPosition, wxDefaultSize,
-              wxDEFAULT_FRAME_STYLE, "frame")
+    : wxFrame(nullptr, wxID_ANY, "Zelomar", wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
+      m_reader(cReadingSettings())
 {
     SetSizeHints(800, 600);
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
 
-    m_sampleRate = cAudioRecorder::kDefaultSampleRate;
-    m_fftSize = FftSizeOfItem(MenuFftSize65536);
-
-    m_noteTable = std::make_unique<cNoteTable>(m_referencePitch);
-
-    m_fft = std::make_unique<cFFT>(static_cast<int32_t>(m_sampleRate), m_fftSize);
-    m_fft->SetWindow(cFFT::Hann);
-
-    m_recorder = std::make_unique<cAudioRecorder>();
-    m_recorder->m_captureLength = static_cast<int32_t>(m_fftSize);
-    m_recorder->m_threshold = kDefaultLevel;
-
+    m_settings = cSettingsStore::Load(SettingsPath(), m_settingsReset);
+    m_reader.Apply(m_settings.reading);
+    BuildMenus();
     BuildLayout();
     SetUpPlots();
+
+    // A remembered device that is not there any more is named; it is kept for the next run.
+    // Without any device listed (no sound server) there is nothing to tell.
+    const auto devices = sf::SoundRecorder::getAvailableDevices();
+    std::string device = m_settings.device;
+    if (!device.empty() && !devices.empty() && std::find(devices.begin(), devices.end(), device) == devices.end()) {
+        m_settingsReset.push_back(L"Eingabegerät");
+        device.clear();
+    }
+    m_live->SetLevel(m_settings.level);
+    m_live->SetHoldOff(m_settings.retriggerAfterTail, m_sampleRate);
+    ShowSettings();
+    m_reading->Show(m_settings.reading, {});
     ShowDetectorRange();
-    LoadSettings();
+    UpdateLevelLine();
+    if (m_settings.width > 0)
+        SetSize(m_settings.x, m_settings.y, m_settings.width, m_settings.height);
+    else
+        Centre(wxBOTH);
+
+    // The last project again, when it is still there and opens; quietly otherwise. Its view
+    // as it was left.
+    const bool viewProject = m_settings.viewProject;
+    if (!m_settings.lastProject.empty() && wxFileExists(wxString::FromUTF8(m_settings.lastProject))) {
+        auto project = std::make_unique<cProject>();
+        std::string error;
+        if (project->Open(m_settings.lastProject, error)) {
+            m_project = std::move(project);
+            ProjectOpened();
+        }
+    }
+    m_settings.viewProject = viewProject && m_project;
+    m_itemProject->Check(m_settings.viewProject);
+    UpdateViews();
 
     // The recorder starts only once the whole window exists, and the timer last, so the
     // first tick finds every member in place.
-    if (!m_recorder->start(m_sampleRate) && m_sampleRate != cAudioRecorder::kDefaultSampleRate) {
+    if (!m_live->Restart(device, m_sampleRate, m_fftSize) && m_sampleRate != cAudioRecorder::kDefaultSampleRate) {
         // A remembered rate the device refuses; where the default works, that is what it was.
-        const uint32_t remembered = m_sampleRate;
-        m_sampleRate = cAudioRecorder::kDefaultSampleRate;
-        if (m_recorder->start(m_sampleRate)) {
-            RebuildEngine();
-            wxCommandEvent none;
-            OnMenuRetriggerAfterTail(none);
-            UpdateLevelLine(static_cast<float>(m_levelSlider->GetValue() / 100.0));
+        if (m_live->Restart("", cAudioRecorder::kDefaultSampleRate, m_fftSize)) {
+            m_sampleRate = cAudioRecorder::kDefaultSampleRate;
+            m_reader.Apply(m_settings.reading);
+            m_live->SetHoldOff(m_settings.retriggerAfterTail, m_sampleRate);
+            ShowDetectorRange();
+            UpdateLevelLine();
             m_settingsReset.push_back("Abtastrate");
         } else {
-            m_sampleRate = remembered;
+            m_live->m_sampleRate = m_sampleRate;
         }
     }
     if (!m_settingsReset.empty()) {
@@ -64,23 +172,259 @@ cMain::cMain()
 
     m_timer = std::make_unique<wxTimer>(this, kTimerId);
     m_timer->Start(kTimerInterval, wxTIMER_CONTINUOUS);
+    m_saving = true;
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) { SaveSettings(); event.Skip(); });
     Bind(wxEVT_MOVE, [this](wxMoveEvent& event) { SaveSettings(); event.Skip(); });
 }
 
 cMain::~cMain()
 {
-    // Nothing is saved any more while the members go.
-    m_config.reset();
+    m_saving = false;
     m_timer->Stop();
-
-    for (int id : m_boundMenuIds)
-        Disconnect(id, wxEVT_MENU);
-
     // The timer goes before the recorder, and the recorder stops its capture thread before
     // anything it could reach is gone.
     m_timer.reset();
-    m_recorder.reset();
+    m_live.reset();
+}
+
+void cMain::BuildMenus()
+{
+    m_menuBar = new wxMenuBar();
+    for (wxMenu* cMain::*menu : {&cMain::m_menuFile, &cMain::m_menuSettings, &cMain::m_menuFft,
+                                 &cMain::m_menuFftSize, &cMain::m_menuFftWindow, &cMain::m_menuLevelFloor,
+                                 &cMain::m_menuTarget, &cMain::m_menuView, &cMain::m_menuAbout})
+        this->*menu = new wxMenu();
+    for (const MenuEntry& entry : MenuTable()) {
+        wxMenu* menu = this->*entry.menu;
+        if (entry.submenu) {
+            menu->AppendSubMenu(this->*entry.submenu, entry.label);
+        } else if (entry.kind == wxITEM_SEPARATOR) {
+            menu->AppendSeparator();
+        } else {
+            menu->Append(entry.id, entry.label, entry.help, entry.kind);
+            Bind(wxEVT_MENU, entry.handler, this, entry.id);
+        }
+    }
+    m_menuBar->Append(m_menuFile, "Datei");
+    m_menuBar->Append(m_menuSettings, "Einstellungen");
+    m_menuBar->Append(m_menuView, "Ansicht");
+    m_menuBar->Append(m_menuAbout, L"Über");
+    SetMenuBar(m_menuBar);
+    m_itemLiveAudio = m_menuBar->FindItem(MenuViewLiveAudio);
+    m_itemFft = m_menuBar->FindItem(MenuViewFft);
+    m_itemWaterfall = m_menuBar->FindItem(MenuViewWaterfall);
+    m_itemProject = m_menuBar->FindItem(MenuViewProject);
+    // Enabled once there is something to act on.
+    for (int id : {MenuSave, MenuExport, MenuSaveRecording})
+        m_menuFile->Enable(id, false);
+    m_itemProject->Enable(false);
+}
+
+void cMain::ShowSettings()
+{
+    const cReadingSettings& reading = m_settings.reading;
+    for (int id = MenuFftSizeFirst; id <= MenuFftSizeLast; ++id) {
+        if (FftSizeOfItem(id) == reading.fftSize)
+            m_menuBar->Check(id, true);
+    }
+    m_menuBar->Check(MenuWindowRectangular + reading.window, true);
+    m_menuBar->Check(MenuFineFrequency, reading.fineFrequency);
+    const int floor = reading.levelFloor == 60.0 ? MenuFloor60
+                      : reading.levelFloor == 40.0 ? MenuFloor40
+                      : reading.levelFloor == 20.0 ? MenuFloor20
+                                                   : MenuFloorOff;
+    m_menuBar->Check(floor, true);
+    m_menuBar->Check(MenuRetriggerAfterTail, m_settings.retriggerAfterTail);
+    const std::vector<double>& ratios = reading.targetRatios;
+    m_menuBar->Check(ratios.empty()                                     ? MenuTargetNone
+                     : ratios == std::vector<double>{1.0, 4.0, 10.0} ? MenuTargetMarimba
+                     : ratios == std::vector<double>{1.0, 3.0, 6.0}  ? MenuTargetXylophone
+                                                                     : MenuTargetCustom,
+                     true);
+    m_itemLiveAudio->Check(m_settings.viewLiveAudio);
+    m_itemFft->Check(m_settings.viewFft);
+    m_itemWaterfall->Check(m_settings.viewWaterfall);
+    m_itemProject->Check(m_settings.viewProject);
+}
+
+void cMain::SaveSettings()
+{
+    if (!m_saving)
+        return;
+    if (!IsMaximized() && !IsIconized()) {
+        const wxRect rect = GetRect();
+        m_settings.x = rect.x;
+        m_settings.y = rect.y;
+        m_settings.width = rect.width;
+        m_settings.height = rect.height;
+    }
+    m_settings.device = m_recorder->getDevice();
+    cSettingsStore::Save(SettingsPath(), m_settings);
+}
+
+void cMain::BuildLayout()
+{
+    m_mainSizer = new wxBoxSizer(wxVERTICAL);
+
+    // Waveform with the trigger level; the plots are the frame's children, the controls
+    // their group box's.
+    auto* liveAudioBox = new wxStaticBox(this, wxID_ANY, "LiveAudio", wxDefaultPosition, wxDefaultSize, 0,
+                                         "groupBox");
+    m_liveAudioSizer = new wxStaticBoxSizer(liveAudioBox, wxHORIZONTAL);
+    m_liveAudioPlot = new cPlot(this);
+    m_live = std::make_unique<cLiveInput>(liveAudioBox);
+    auto* waveColumn = new wxBoxSizer(wxVERTICAL);
+    waveColumn->Add(m_liveAudioPlot, 1, wxEXPAND, 0);
+    waveColumn->Add(m_live->m_progressRow, 0, wxEXPAND | wxTOP, 2);
+    m_liveAudioSizer->Add(waveColumn, 1, wxEXPAND, 0);
+    m_liveAudioSizer->Add(m_live->m_levelColumn, 0, wxEXPAND | wxALL, 5);
+    m_mainSizer->Add(m_liveAudioSizer, 1, wxEXPAND, 5);
+    m_live->m_onLevelMoved = [this](int percent) {
+        m_settings.level = percent;
+        m_live->SetLevel(percent);
+        UpdateLevelLine();
+        SaveSettings();
+    };
+    m_recorder = m_live->m_recorder.get();
+    m_levelSlider = m_live->m_levelSlider;
+    m_levelText = m_live->m_levelText;
+    m_inputMeter = m_live->m_inputMeter;
+    m_captureProgress = m_live->m_captureProgress;
+    m_progressText = m_live->m_progressText;
+
+    auto* fftBox = new wxStaticBox(this, wxID_ANY, "FFT", wxDefaultPosition, wxDefaultSize, 0, "groupBox");
+    m_fftSizer = new wxStaticBoxSizer(fftBox, wxVERTICAL);
+    m_fftPlot = new cPlot(this);
+    m_fftSizer->Add(m_fftPlot, 1, wxEXPAND, 0);
+    m_mainSizer->Add(m_fftSizer, 1, wxEXPAND, 5);
+
+    auto* waterfallBox = new wxStaticBox(this, wxID_ANY, "Waterfall", wxDefaultPosition, wxDefaultSize, 0,
+                                         "groupBox");
+    m_waterfallSizer = new wxStaticBoxSizer(waterfallBox, wxVERTICAL);
+    m_waterfall = new cWaterfall(this);
+    m_waterfall->m_alignedWith = m_fftPlot;
+    m_fftPlot->m_alignedWith = m_waterfall;
+    m_waterfallSizer->Add(m_waterfall, 1, wxEXPAND, 0);
+    m_mainSizer->Add(m_waterfallSizer, 1, wxEXPAND, 5);
+
+    m_peaksSizer = m_reading->m_sizer;
+    m_noteText = m_reading->m_noteText;
+    m_centText = m_reading->m_centText;
+    m_pitchText = m_reading->m_pitchText;
+    m_peakList = m_reading->m_peakList;
+    m_mainSizer->Add(m_peaksSizer, 1, wxEXPAND, 5);
+
+    m_projectPanel = std::make_unique<cProjectPanel>(this);
+    m_projectSizer = m_projectPanel->m_sizer;
+    m_barList = m_projectPanel->m_barList;
+    m_strikeChoice = m_projectPanel->m_strikeChoice;
+    m_deleteButton = m_projectPanel->m_deleteButton;
+    m_chart = m_projectPanel->m_chart;
+    m_projectPanel->m_onStrikeChosen = [this](int64_t id) { ShowStoredStrike(id); };
+    m_projectPanel->m_onDeleteStrike = [this](int64_t id) { OnDeleteStrike(id); };
+    m_mainSizer->Add(m_projectSizer, 1, wxEXPAND, 5);
+
+    m_mainSizer->Show(m_waterfallSizer, false);
+    m_mainSizer->Show(m_projectSizer, false);
+    SetSizer(m_mainSizer);
+    Layout();
+    // Field 0: help texts and warnings; field 1: what the detector can see.
+    m_statusBar = CreateStatusBar(2, wxSTB_SIZEGRIP, wxID_ANY, "status_line");
+    const int widths[] = {-1, FromDIP(200)};
+    m_statusBar->SetStatusWidths(2, widths);
+
+    m_peaksSizer->GetStaticBox()->Bind(wxEVT_SIZE, &cMain::OnPeaksResized, this);
+}
+
+void cMain::SetUpPlots()
+{
+    const double duration = 1.0 / m_sampleRate * m_fftSize;
+
+    // The flat waveform and the level line, both across one capture on -1 .. 1.
+    auto liveAudioSeries = [duration](const wxColour& colour, double y) {
+        auto series = std::make_unique<cPlotSeries>();
+        series->m_pen = wxPen(colour, 1, wxPENSTYLE_SOLID);
+        series->m_yMin = -1.0;
+        series->m_yMax = 1.0;
+        series->AppendPoint(0.0, y);
+        series->AppendPoint(duration, y);
+        return series;
+    };
+    m_liveAudioSeries = liveAudioSeries(wxColour(255, 0, 0), 0.0);
+    m_levelSeries = liveAudioSeries(wxColour(120, 120, 120), kDefaultLevel);
+
+    m_liveAudioPlot->AddSeries(*m_liveAudioSeries);
+    m_liveAudioPlot->AddSeries(*m_levelSeries);
+    m_liveAudioPlot->m_yTickCount = 3;
+    m_liveAudioPlot->BuildYLabels();
+    m_liveAudioPlot->m_backgroundColour = *wxWHITE;
+    m_liveAudioPlot->m_axisColour = *wxBLACK;
+    m_liveAudioPlot->m_xMinorTicks = false;
+    m_liveAudioPlot->m_yMinorTicks = false;
+    m_liveAudioPlot->ReplaceSeries(0, *m_liveAudioSeries);
+
+    // The second spectrum series never gets points: its bounds keep the axes at least
+    // 24 .. 24000 Hz by 0.001 .. 100.
+    auto spectrumSeries = [](const wxColour& colour) {
+        auto series = std::make_unique<cPlotSeries>();
+        series->m_pen = wxPen(colour, 1, wxPENSTYLE_SOLID);
+        series->m_xMin = 24.0;
+        series->m_xMax = 24000.0;
+        series->m_yMin = 0.001;
+        series->m_yMax = 100.0;
+        return series;
+    };
+    m_fftSeries = spectrumSeries(wxColour(255, 0, 0));
+    m_fftSecondSeries = spectrumSeries(wxColour(0, 0, 255));
+
+    m_fftPlot->AddSeries(*m_fftSeries);
+    m_fftPlot->AddSeries(*m_fftSecondSeries);
+    m_fftPlot->m_backgroundColour = *wxWHITE;
+    m_fftPlot->m_axisColour = *wxBLACK;
+    m_fftPlot->m_yMinorTicks = false;
+    m_fftPlot->m_xMinorTicks = true;
+    m_fftPlot->SetLogY();
+    m_fftPlot->SetLogX();
+    m_fftPlot->ReplaceSeries(0, *m_fftSeries);
+    m_fftPlot->ReplaceSeries(1, *m_fftSecondSeries);
+}
+
+void cMain::UpdateViews()
+{
+    m_mainSizer->Show(m_liveAudioSizer, m_settings.viewLiveAudio);
+    m_mainSizer->Show(m_fftSizer, m_settings.viewFft);
+    m_mainSizer->Show(m_waterfallSizer, m_settings.viewWaterfall);
+    m_mainSizer->Show(m_projectSizer, m_settings.viewProject);
+    Layout();
+    // The spectrum's columns follow the waterfall's margins while it is shown.
+    m_fftPlot->Refresh(false);
+    if (m_settings.viewWaterfall && m_waterfallStale)
+        ShowWaterfall();
+}
+
+void cMain::UpdateLevelLine()
+{
+    // Across the capture shown, or one capture at the rate and length in use.
+    const double duration = m_shown.valid
+                                ? static_cast<double>(m_capture.size()) * (1.0 / m_shown.settings.sampleRate)
+                                : 1.0 / m_sampleRate * m_fftSize;
+    const double level = m_settings.Level();
+    m_levelSeries->ScrollPoint(0.0, level);
+    m_levelSeries->ScrollPoint(duration, level);
+    if (m_liveAudioPlot->m_series.size() >= 2)
+        m_liveAudioPlot->ReplaceSeries(1, *m_levelSeries);
+}
+
+void cMain::OnPeaksResized(wxSizeEvent& event)
+{
+    event.Skip();
+    int groups = 1;
+    for (wxStaticBoxSizer* group : {m_liveAudioSizer, m_fftSizer, m_waterfallSizer, m_projectSizer})
+        groups += m_mainSizer->IsShown(group) ? 1 : 0;
+    const int before = m_noteText->GetFont().GetPointSize();
+    m_reading->FitTo(GetClientSize().GetHeight() / static_cast<double>(groups));
+    if (m_noteText->GetFont().GetPointSize() != before)
+        CallAfter([this] { m_peaksSizer->Layout(); });
 }
 
 void cMain::ShowError(const std::string& message)

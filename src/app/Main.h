@@ -1,58 +1,47 @@
 #pragma once
 
-#include "dsp/Analysis.h"
+#include "app/ReadingPanel.h"
+#include "app/SettingsStore.h"
+#include "dsp/Reader.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/dataview.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
+#include <wx/slider.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
-#include <wx/slider.h>
-#include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 class cAudioRecorder;
-class cFFT;
 class cInstrumentChart;
-class cProject;
-class wxFileConfig;
 class cLevelMeter;
-class cNoteTable;
+class cLiveInput;
 class cPlot;
 class cPlotSeries;
+class cProject;
+class cProjectPanel;
 class cWaterfall;
 
-// The main window. It holds the capture settings, owns the recorder, the spectrum engine,
-// the note table, the plot series and the timer whose ticks run the measurement cycle.
-// Construction and destruction are in Main.cpp, the layout in MainLayout.cpp, the command
-// handlers in MainCommands.cpp and the measurement cycle in MainCycle.cpp.
+// The main window. It builds the plots and the units that own their parts of the window
+// (the live input, the reading panel, the project panel) and routes between them: the
+// settings, changed through the menus and the slider, go to the units and to the settings
+// store; each completed capture goes through the reader to the strike shown, from which
+// every display is drawn.
 class cMain : public wxFrame
 {
 public:
     static constexpr int kTimerId = 8128;
     static constexpr int kTimerInterval = 10;  // milliseconds
     static constexpr float kDefaultLevel = 0.5f;
-    // Each group's share of the window's height at the smallest window, where the note
-    // display has its 52 points.
-    static constexpr int kPeaksReferenceShare = 184;
 
     cMain();
     ~cMain() override;
-
-    // Layout (MainLayout.cpp).
-    void BuildLayout();
-    void SetUpPlots();
-    void UpdateViews();
-    void UpdateLevelLine(float level);
 
     // Commands (MainCommands.cpp).
     void OnMenuExit(wxCommandEvent& event);
@@ -66,64 +55,71 @@ public:
     void OnMenuRetriggerAfterTail(wxCommandEvent& event);
     void OnMenuView(wxCommandEvent& event);
     void OnMenuAbout(wxCommandEvent& event);
-    void OnLevelSlider(wxCommandEvent& event);
-    void RebuildEngine();
-    // The slider's position as the trigger level: its text, the recorder, meter and line.
-    void ApplyLevel();
-    static wxString LevelText(float level);
-    // What "Kammerton" and "Stimmziel" lead to; each applies from the next capture on.
-    void SetReferencePitch(double hz);
-    // An empty list: no tuning target.
-    void SetTargetRatios(const std::vector<double>& ratios);
-    // The peak table's columns: three, or six with a tuning target. Empties the table.
-    void SetUpPeakColumns(bool withTarget);
-    void ShowTargets();
-    // The sonogram of the capture shown, into the waterfall.
-    void ShowWaterfall();
-
-    // The tuning project (MainProject.cpp). Each returns false and shows why when it fails;
-    // the project open before stays open then.
-    bool NewProject(const wxString& path);
-    bool OpenProject(const wxString& path);
-    bool StoreStrike(const wxString& barName);
-    bool ShowStoredStrike(int64_t id);
-    void ProjectOpened();
-    void RefreshProjectView();
-    int64_t SelectedStrike() const;
     void OnMenuNew(wxCommandEvent& event);
     void OnMenuOpen(wxCommandEvent& event);
     void OnMenuSave(wxCommandEvent& event);
     void OnMenuExport(wxCommandEvent& event);
-    void OnProjectBarSelected(wxDataViewEvent& event);
-    void OnProjectStrikeChosen(wxCommandEvent& event);
-    void OnDeleteStrike(wxCommandEvent& event);
-
-    // Recordings on disk (MainRecording.cpp). Opening shows the file's first strike as if it
-    // had been captured; saving writes the capture shown. Each returns false and shows why
-    // when it fails; the window keeps what it showed then.
-    bool OpenRecording(const wxString& path);
-    bool SaveRecording(const wxString& path);
     void OnMenuOpenRecording(wxCommandEvent& event);
     void OnMenuSaveRecording(wxCommandEvent& event);
+    // What "Kammerton" and "Stimmziel" lead to; the strike shown is read again at once.
+    void SetReferencePitch(double hz);
+    // An empty list: no tuning target.
+    void SetTargetRatios(const std::vector<double>& ratios);
+
+    // The tuning project. Each returns false and shows why when it fails; the project open
+    // before stays open then.
+    bool NewProject(const wxString& path);
+    bool OpenProject(const wxString& path);
+    bool StoreStrike(const wxString& barName);
+    bool ShowStoredStrike(int64_t id);
+
+    // Recordings on disk. Opening shows the file's first strike as if it had been captured;
+    // saving writes the capture shown. Each returns false and shows why when it fails; the
+    // window keeps what it showed then.
+    bool OpenRecording(const wxString& path);
+    bool SaveRecording(const wxString& path);
 
     // A failure the user has to know of, in a message box.
     void ShowError(const std::string& message);
-
-    // Settings remembered across runs (MainSettings.cpp).
-    static wxString SettingsPath();
-    void LoadSettings();
-    void SaveSettings();
+    static wxString SettingsPath() { return cSettingsStore::Path(); }
 
     // Measurement cycle (MainCycle.cpp).
     void OnTimer(wxTimerEvent& event);
-    // Draws m_capture, analyses it with the given engine, notes and options, and fills the
-    // table and the displays: for a live capture and for a stored strike alike.
-    void ShowCapture(uint32_t rate, cFFT& fft, const cNoteTable& notes, cAnalysis& analysis);
-    // The input meter, the capture's progress and what the detector can see, every tick.
-    void UpdateLiveFeedback();
-    void ShowDetectorRange();
-    // The note and cent displays (and the target deviations) follow the group's height.
-    void OnPeaksResized(wxSizeEvent& event);
+
+    // Everything the user has chosen; the menus, the slider and the units show it.
+    cSettings m_settings;
+    // The engine of live captures, made from m_settings.reading.
+    cReader m_reader;
+    std::unique_ptr<cFFT>& m_fft = m_reader.m_fft;
+    std::unique_ptr<cNoteTable>& m_noteTable = m_reader.m_noteTable;
+    cAnalysis& m_analysis = m_reader.m_analysis;
+    uint32_t& m_sampleRate = m_settings.reading.sampleRate;
+    uint32_t& m_fftSize = m_settings.reading.fftSize;
+    double& m_referencePitch = m_settings.reading.referencePitch;
+
+    // The strike shown: its samples (kept for storing, saving and reading again), the
+    // settings it was read with and its reading. Every display is drawn from it.
+    std::vector<double> m_capture;
+    struct Shown
+    {
+        bool valid = false;
+        cReadingSettings settings;
+        std::vector<cPartial> partials;
+        // Under the strike: what the user should know of it ("Stärkster Teilton unter …").
+        wxString warning;
+        // The stored strike it is, 0 for a live capture or a recording.
+        int64_t storedId = 0;
+    };
+    Shown m_shown;
+    // Captures the cycle showed, and those it took and dropped (too short for a spectrum).
+    uint64_t m_capturesShown = 0;
+    uint64_t m_capturesDropped = 0;
+
+    std::unique_ptr<cLiveInput> m_live;
+    // Made first: the names below point into it.
+    std::unique_ptr<cReadingPanel> m_reading = std::make_unique<cReadingPanel>(this);
+    std::unique_ptr<cProjectPanel> m_projectPanel;
+    std::unique_ptr<cProject> m_project;
 
     wxMenuBar* m_menuBar = nullptr;
     wxMenu* m_menuFile = nullptr;
@@ -142,75 +138,75 @@ public:
     wxMenuItem* m_itemProject = nullptr;
     wxBoxSizer* m_mainSizer = nullptr;
     wxStaticBoxSizer* m_liveAudioSizer = nullptr;
+    wxStaticBoxSizer* m_fftSizer = nullptr;
+    wxStaticBoxSizer* m_waterfallSizer = nullptr;
+    wxStaticBoxSizer* m_peaksSizer = nullptr;
+    wxStaticBoxSizer* m_projectSizer = nullptr;
+    cPlot* m_liveAudioPlot = nullptr;
+    std::unique_ptr<cPlotSeries> m_liveAudioSeries;
+    std::unique_ptr<cPlotSeries> m_levelSeries;
+    cPlot* m_fftPlot = nullptr;
+    std::unique_ptr<cPlotSeries> m_fftSeries;
+    std::unique_ptr<cPlotSeries> m_fftSecondSeries;
+    cWaterfall* m_waterfall = nullptr;
+    // The waterfall does not show the capture shown yet: it was hidden when that came.
+    bool m_waterfallStale = false;
+    // A new FFT size or window waits for the next capture.
+    bool m_enginePending = false;
+
+    // The units' controls, by the names the window has always had.
+    cAudioRecorder* m_recorder = nullptr;
     wxSlider* m_levelSlider = nullptr;
     wxStaticText* m_levelText = nullptr;
     cLevelMeter* m_inputMeter = nullptr;
     wxGauge* m_captureProgress = nullptr;
     wxStaticText* m_progressText = nullptr;
-    cPlot* m_liveAudioPlot = nullptr;
-    std::unique_ptr<cPlotSeries> m_liveAudioSeries;
-    std::unique_ptr<cPlotSeries> m_levelSeries;
-    wxStaticBoxSizer* m_fftSizer = nullptr;
-    cPlot* m_fftPlot = nullptr;
-    std::unique_ptr<cPlotSeries> m_fftSeries;
-    std::unique_ptr<cPlotSeries> m_fftSecondSeries;
-    wxStaticBoxSizer* m_waterfallSizer = nullptr;
-    cWaterfall* m_waterfall = nullptr;
-    // The waterfall does not show the capture shown yet: it was hidden when that came.
-    bool m_waterfallStale = false;
-    wxStaticBoxSizer* m_peaksSizer = nullptr;
-    wxStaticBoxSizer* m_projectSizer = nullptr;
+    wxStaticText* m_noteText = nullptr;
+    wxStaticText* m_centText = nullptr;
+    wxStaticText* m_pitchText = nullptr;
+    std::vector<wxStaticText*>& m_targetTexts = m_reading->m_targetTexts;
+    wxDataViewListCtrl* m_peakList = nullptr;
     wxDataViewListCtrl* m_barList = nullptr;
     wxChoice* m_strikeChoice = nullptr;
     wxButton* m_deleteButton = nullptr;
     cInstrumentChart* m_chart = nullptr;
-    std::unique_ptr<cProject> m_project;
-    // The ids of each bar's strikes, oldest first, in the order of the bar list.
-    std::vector<std::vector<int64_t>> m_barStrikes;
-    wxStaticText* m_noteText = nullptr;
-    wxStaticText* m_centText = nullptr;
-    wxStaticText* m_pitchText = nullptr;
-    // The deviations of the target partials at a glance, one text per ratio after the first.
-    wxSizer* m_targetSizer = nullptr;
-    std::vector<wxStaticText*> m_targetTexts;
-    wxDataViewListCtrl* m_peakList = nullptr;
-    std::unique_ptr<cAudioRecorder> m_recorder;
-    std::unique_ptr<cFFT> m_fft;
-    std::unique_ptr<cNoteTable> m_noteTable;
-    std::unique_ptr<wxTimer> m_timer;
-    std::vector<int> m_boundMenuIds;
-    std::unique_ptr<wxFileConfig> m_config;
-    // The settings that could not be read at start and were reset to their defaults.
-    std::vector<wxString> m_settingsReset;
-    uint32_t m_sampleRate = 0;
-    double m_referencePitch = 442.0;
-    // The last list given through "Eigene Verhältnisse", offered again there.
-    std::vector<double> m_customRatios = {1.0, 4.0, 10.0};
-    uint32_t m_fftSize = 0;
 
-    // Storage the measurement cycle reuses from tick to tick, so that a capture costs no
-    // allocation once the first one of its size has been analysed (the plot series are
-    // refilled in place too). m_capture holds the samples shown until the next capture is
-    // shown; storing and saving read them there.
-    std::vector<double> m_capture;
+    std::unique_ptr<wxTimer> m_timer;
+
+private:
+    void BuildMenus();
+    void BuildLayout();
+    void SetUpPlots();
+    // The menus' marks from m_settings.
+    void ShowSettings();
+    void SaveSettings();
+    // The live engine and what depends on it, after a change of m_settings.reading.
+    void ApplyReading();
+    void UpdateViews();
+    void UpdateLevelLine();
+    void ShowDetectorRange();
+    void ShowStatus();
+    void OnPeaksResized(wxSizeEvent& event);
+    void ProjectOpened();
+    void OnDeleteStrike(int64_t id);
+
+    // Reads m_capture under `settings` and draws every display from it.
+    void ShowCapture(const cReadingSettings& settings, int64_t storedId);
+    // The strike shown, read again with the live pitch, target, fine frequency and floor.
+    void ReadShownAgain();
+    // Nothing shown any more: the displays as at start.
+    void ClearShown();
+    // The reader for `settings`: the live one where it fits, else one of the strike shown.
+    cReader& ReaderFor(const cReadingSettings& settings);
+    void ShowWaterfall();
+
+    std::unique_ptr<cReader> m_otherReader;
     // Where the recorder hands a capture over; swapped into m_capture once it is shown.
     std::vector<double> m_incoming;
-    cAnalysis m_analysis;
-    // What the window shows now (its samples are m_capture), and how it was read.
-    struct Shown
-    {
-        bool valid = false;
-        uint32_t rate = 0;
-        uint32_t fftSize = 0;
-        int32_t window = 0;
-        double referencePitch = 0.0;
-        std::vector<double> targetRatios;
-        bool fineFrequency = false;
-        double levelFloor = 0.0;
-        std::vector<cPartial> partials;
-    };
-    Shown m_shown;
-    std::chrono::steady_clock::time_point m_lastTick = std::chrono::steady_clock::now();
+    // The settings that could not be read at start and were reset to their defaults.
+    std::vector<wxString> m_settingsReset;
+    // Nothing is saved while the window is built or taken down.
+    bool m_saving = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,17 +1,50 @@
+// The commands of the menus: each changes m_settings, hands it to the units and remembers it.
 #include "app/Main.h"
 
-#include "app/MenuId.h"
-
-#include "audio/AudioRecorder.h"
+#include "app/CommandLine.h"
 #include "app/DlgReferencePitch.h"
 #include "app/DlgTargetRatios.h"
+#include "app/LiveInput.h"
+#include "app/MenuId.h"
+#include "app/ProjectPanel.h"
 #include "audio/DlgInputDevice.h"
-#include "dsp/FFT.h"
-#include "dsp/NoteTable.h"
-#include "plot/LevelMeter.h"
+#include "audio/SoundFile.h"
+#include "project/Project.h"
 
 #include <wx/aboutdlg.h>
-#include <wx/statbox.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/textdlg.h>
+
+namespace {
+
+const char* const kProjectFiles = "Zelomar-Projekte (*.zelomar)|*.zelomar";
+const char* const kSoundFiles =
+    "Tondateien (*.wav;*.flac;*.ogg;*.aiff;*.aif)|*.wav;*.WAV;*.flac;*.FLAC;*.ogg;*.OGG;*.aiff;*.aif"
+    "|Alle Dateien|*";
+
+} // namespace
+
+void cMain::ApplyReading()
+{
+    const cReadingSettings& before = m_reader.m_settings;
+    const bool engineChanges = before.sampleRate != m_sampleRate || before.fftSize != m_fftSize ||
+                               before.window != m_settings.reading.window;
+    m_reader.Apply(m_settings.reading);
+    ShowDetectorRange();
+    m_live->Tick();
+    if (engineChanges) {
+        // As before: a new size or window reads the next capture; the strike shown stays.
+        m_enginePending = m_shown.valid;
+        ShowStatus();
+        if (!m_shown.valid)
+            UpdateLevelLine();
+    } else {
+        ReadShownAgain();
+    }
+    SaveSettings();
+}
 
 void cMain::OnMenuExit(wxCommandEvent&)
 {
@@ -24,15 +57,10 @@ void cMain::OnMenuInputDevice(wxCommandEvent& event)
     const std::vector<std::string> devices = sf::SoundRecorder::getAvailableDevices();
     auto* dialog = new cDlgInputDevice(devices, m_recorder->getDevice(), static_cast<int32_t>(m_sampleRate));
     if (dialog->ShowModal() == wxID_OK) {
-        m_recorder->setDevice(dialog->m_selectedDevice);
         m_sampleRate = static_cast<uint32_t>(dialog->m_sampleRate);
-        m_recorder->stop();
-        RebuildEngine();
-        if (m_recorder->m_quietLength != 0)
-            m_recorder->m_quietLength = m_sampleRate / 10;
-        m_recorder->start(m_sampleRate);
-        UpdateLevelLine(static_cast<float>(m_levelSlider->GetValue() / 100.0));
-        SaveSettings();
+        m_live->Restart(dialog->m_selectedDevice, m_sampleRate, m_fftSize);
+        m_live->SetHoldOff(m_settings.retriggerAfterTail, m_sampleRate);
+        ApplyReading();
     }
     dialog->Destroy();
     event.Skip();
@@ -43,45 +71,41 @@ void cMain::OnMenuFftSize(wxCommandEvent& event)
     const int id = event.GetId();
     if (id < MenuFftSizeFirst || id > MenuFftSizeLast)
         return;
-    const uint32_t size = FftSizeOfItem(id);
     m_timer->Stop();
-    m_recorder->stop();
-    m_fftSize = size;
-    m_recorder->m_captureLength = static_cast<int32_t>(size);
-    RebuildEngine();
-    m_recorder->start(m_sampleRate);
+    m_fftSize = FftSizeOfItem(id);
+    m_live->Restart("", m_sampleRate, m_fftSize);
+    ShowSettings();
+    ApplyReading();
     m_timer->Start(kTimerInterval, wxTIMER_CONTINUOUS);
-    SaveSettings();
 }
 
 void cMain::OnMenuFftWindow(wxCommandEvent& event)
 {
-    switch (event.GetId()) {
-    case MenuWindowRectangular: m_fft->SetWindow(cFFT::Rectangular); break;
-    case MenuWindowHann: m_fft->SetWindow(cFFT::Hann); break;
-    case MenuWindowHamming: m_fft->SetWindow(cFFT::Hamming); break;
-    default: break;
-    }
-    SaveSettings();
+    const int id = event.GetId();
+    if (id < MenuWindowRectangular || id > MenuWindowHamming)
+        return;
+    m_settings.reading.window = id - MenuWindowRectangular;
+    ShowSettings();
+    ApplyReading();
 }
 
 void cMain::OnMenuFineFrequency(wxCommandEvent&)
 {
-    // The analysis reads it with the next capture.
-    m_analysis.m_fineFrequency = m_menuSettings->IsChecked(MenuFineFrequency);
-    SaveSettings();
+    m_settings.reading.fineFrequency = m_menuBar->IsChecked(MenuFineFrequency);
+    ApplyReading();
 }
 
 void cMain::OnMenuLevelFloor(wxCommandEvent& event)
 {
     switch (event.GetId()) {
-    case MenuFloorOff: m_analysis.m_levelFloor = cAnalysis::kNoLevelFloor; break;
-    case MenuFloor60: m_analysis.m_levelFloor = 60.0; break;
-    case MenuFloor40: m_analysis.m_levelFloor = 40.0; break;
-    case MenuFloor20: m_analysis.m_levelFloor = 20.0; break;
-    default: break;
+    case MenuFloorOff: m_settings.reading.levelFloor = cReadingSettings::kNoLevelFloor; break;
+    case MenuFloor60: m_settings.reading.levelFloor = 60.0; break;
+    case MenuFloor40: m_settings.reading.levelFloor = 40.0; break;
+    case MenuFloor20: m_settings.reading.levelFloor = 20.0; break;
+    default: return;
     }
-    SaveSettings();
+    ShowSettings();
+    ApplyReading();
 }
 
 void cMain::OnMenuReferencePitch(wxCommandEvent&)
@@ -93,11 +117,10 @@ void cMain::OnMenuReferencePitch(wxCommandEvent&)
 
 void cMain::SetReferencePitch(double hz)
 {
+    if (!cReadingSettings::IsReferencePitch(hz))
+        return;
     m_referencePitch = hz;
-    m_noteTable = std::make_unique<cNoteTable>(hz);
-    m_pitchText->SetLabel(wxString::Format("A4 = %.1f Hz", hz));
-    m_peaksSizer->Layout();
-    SaveSettings();
+    ApplyReading();
 }
 
 void cMain::OnMenuTarget(wxCommandEvent& event)
@@ -107,9 +130,9 @@ void cMain::OnMenuTarget(wxCommandEvent& event)
     case MenuTargetMarimba: SetTargetRatios({1.0, 4.0, 10.0}); break;
     case MenuTargetXylophone: SetTargetRatios({1.0, 3.0, 6.0}); break;
     case MenuTargetCustom: {
-        cDlgTargetRatios dialog(m_customRatios);
+        cDlgTargetRatios dialog(m_settings.customRatios);
         // Cancelled, the target in use stays, and so does its mark in the menu.
-        SetTargetRatios(dialog.ShowModal() == wxID_OK ? dialog.m_ratios : m_analysis.m_targetRatios);
+        SetTargetRatios(dialog.ShowModal() == wxID_OK ? dialog.m_ratios : m_settings.reading.targetRatios);
         break;
     }
     default: break;
@@ -118,45 +141,30 @@ void cMain::OnMenuTarget(wxCommandEvent& event)
 
 void cMain::SetTargetRatios(const std::vector<double>& ratios)
 {
-    int item = MenuTargetCustom;
-    if (ratios.empty())
-        item = MenuTargetNone;
-    else if (ratios == std::vector<double>{1.0, 4.0, 10.0})
-        item = MenuTargetMarimba;
-    else if (ratios == std::vector<double>{1.0, 3.0, 6.0})
-        item = MenuTargetXylophone;
-    else
-        m_customRatios = ratios;
-    m_menuTarget->Check(item, true);
-
-    const bool columnsChange = ratios.empty() != m_analysis.m_targetRatios.empty();
-    m_analysis.m_targetRatios = ratios;
-    if (columnsChange)
-        SetUpPeakColumns(!ratios.empty());
-
-    for (wxStaticText* text : m_targetTexts)
-        text->Destroy();
-    m_targetTexts.clear();
-    for (std::size_t k = 1; k < ratios.size(); ++k) {
-        auto* text = new wxStaticText(m_peaksSizer->GetStaticBox(), wxID_ANY, "");
-        text->SetFont(wxFont(16, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
-        m_targetSizer->Add(text, 0, wxALL, 3);
-        m_targetTexts.push_back(text);
-    }
-    ShowTargets();
-    SaveSettings();
+    if (!cReadingSettings::AreTargetRatios(ratios))
+        return;
+    const bool offered = ratios.empty() || ratios == std::vector<double>{1.0, 4.0, 10.0} ||
+                         ratios == std::vector<double>{1.0, 3.0, 6.0};
+    if (!offered)
+        m_settings.customRatios = ratios;
+    m_settings.reading.targetRatios = ratios;
+    ShowSettings();
+    ApplyReading();
 }
 
 void cMain::OnMenuRetriggerAfterTail(wxCommandEvent&)
 {
-    // 100 ms at the rate in use; the recorder reads it with its next block.
-    const bool wait = m_menuSettings->IsChecked(MenuRetriggerAfterTail);
-    m_recorder->m_quietLength = wait ? m_sampleRate / 10 : 0;
+    m_settings.retriggerAfterTail = m_menuBar->IsChecked(MenuRetriggerAfterTail);
+    m_live->SetHoldOff(m_settings.retriggerAfterTail, m_sampleRate);
     SaveSettings();
 }
 
 void cMain::OnMenuView(wxCommandEvent& event)
 {
+    m_settings.viewLiveAudio = m_itemLiveAudio->IsChecked();
+    m_settings.viewFft = m_itemFft->IsChecked();
+    m_settings.viewWaterfall = m_itemWaterfall->IsChecked();
+    m_settings.viewProject = m_itemProject->IsChecked() && m_project;
     UpdateViews();
     SaveSettings();
     event.Skip();
@@ -166,7 +174,7 @@ void cMain::OnMenuAbout(wxCommandEvent&)
 {
     wxAboutDialogInfo info;
     info.SetName("Zelomar");
-    info.SetVersion("0.0.1 Alpha");
+    info.SetVersion(wxString(cCommandLine::kVersion) + " Alpha");
     info.SetDescription(
         L"Programm zum Stimmen von Obertönen bei Instrumenten. Entwickelt speziell für das "
         "Stimmen von Malletinstrumenten.\r\n"
@@ -178,41 +186,209 @@ void cMain::OnMenuAbout(wxCommandEvent&)
     wxAboutBox(info);
 }
 
-void cMain::OnLevelSlider(wxCommandEvent& event)
+// The tuning project.
+
+bool cMain::NewProject(const wxString& path)
 {
-    ApplyLevel();
+    auto project = std::make_unique<cProject>();
+    std::string error;
+    if (!project->Create(path.utf8_string(), wxFileName(path).GetName().utf8_string(), error)) {
+        ShowError(error);
+        return false;
+    }
+    m_project = std::move(project);
+    ProjectOpened();
+    return true;
+}
+
+bool cMain::OpenProject(const wxString& path)
+{
+    auto project = std::make_unique<cProject>();
+    std::string error;
+    if (!project->Open(path.utf8_string(), error)) {
+        ShowError(error);
+        return false;
+    }
+    m_project = std::move(project);
+    ProjectOpened();
+    return true;
+}
+
+void cMain::ProjectOpened()
+{
+    SetTitle(wxString::FromUTF8("Zelomar \u2013 " + m_project->m_name));
+    m_menuFile->Enable(MenuExport, true);
+    m_itemProject->Enable(true);
+    m_itemProject->Check(true);
+    m_settings.viewProject = true;
+    m_settings.lastProject = m_project->m_path;
+    UpdateViews();
+    m_projectPanel->Refresh(m_project.get());
     SaveSettings();
-    event.Skip();
 }
 
-void cMain::ApplyLevel()
+bool cMain::StoreStrike(const wxString& barName)
 {
-    const auto level = static_cast<float>(m_levelSlider->GetValue() / 100.0);
-    m_levelText->SetLabel(LevelText(level));
-    m_recorder->m_threshold = level;
-    m_inputMeter->m_triggerLevel = level;
-    m_inputMeter->Refresh(false);
-    UpdateLevelLine(level);
+    if (!m_shown.valid) {
+        ShowError("Es wird kein Anschlag angezeigt, der gespeichert werden könnte.");
+        return false;
+    }
+    if (!m_project) {
+        ShowError("Kein Projekt offen.");
+        return false;
+    }
+    cStoredStrike strike;
+    strike.bar = barName.utf8_string();
+    strike.samples.assign(m_capture.begin(), m_capture.end());
+    strike.settings = m_shown.settings;
+    for (const cPartial& p : m_shown.partials) {
+        strike.rows.push_back({p.noteText, p.frequencyText, p.centText, p.targetText, p.targetFrequencyText,
+                               p.targetCentText, p.frequency, p.cents, p.targetRatio, p.targetCents});
+    }
+    std::string error;
+    if (!m_project->Store(strike, error)) {
+        ShowError(error);
+        return false;
+    }
+    m_shown.storedId = strike.id;
+    m_projectPanel->Refresh(m_project.get());
+    return true;
 }
 
-wxString cMain::LevelText(float level)
+bool cMain::ShowStoredStrike(int64_t id)
 {
-    return wxString::Format(" %1.2f", level);
+    cStoredStrike strike;
+    if (!m_project || !m_project->Load(id, strike))
+        return false;
+    // A file is outside input: only what the program itself can store is analysed.
+    if (!strike.settings.Check().empty() || strike.samples.size() < strike.settings.fftSize) {
+        ShowError("\u201e" + m_project->m_path + "\u201c: Dieser Anschlag ist beschädigt.");
+        return false;
+    }
+    // Read again exactly as when it was stored: its own engine, pitch and options.
+    m_capture.assign(strike.samples.begin(), strike.samples.end());
+    m_enginePending = false;
+    ShowCapture(strike.settings, id);
+    return true;
 }
 
-void cMain::RebuildEngine()
+void cMain::OnDeleteStrike(int64_t id)
 {
-    // The window in use is always the one the menu shows checked.
-    int32_t window = cFFT::Hann;
-    if (m_menuFftWindow->IsChecked(MenuWindowRectangular))
-        window = cFFT::Rectangular;
-    else if (m_menuFftWindow->IsChecked(MenuWindowHamming))
-        window = cFFT::Hamming;
-    // The old engine goes first: at the largest size its tables are tens of megabytes, and
-    // the new ones can then take their place instead of adding to them.
-    m_fft.reset();
-    m_fft = std::make_unique<cFFT>(static_cast<int32_t>(m_sampleRate), m_fftSize);
-    m_fft->SetWindow(window);
-    ShowDetectorRange();
-    UpdateLiveFeedback();
+    wxMessageDialog question(this, L"Den gewählten Anschlag endgültig aus dem Projekt löschen?",
+                             "Anschlag löschen", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    if (question.ShowModal() != wxID_YES)
+        return;
+    std::string error;
+    if (!m_project->Delete(id, error)) {
+        ShowError(error);
+    } else if (m_shown.valid && m_shown.storedId == id) {
+        ClearShown();
+    }
+    m_projectPanel->Refresh(m_project.get());
+}
+
+void cMain::OnMenuNew(wxCommandEvent&)
+{
+    wxFileDialog dialog(this, "Neues Stimmprojekt", "", "", kProjectFiles, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    wxFileName name(dialog.GetPath());
+    if (name.GetExt().empty())
+        name.SetExt("zelomar");
+    NewProject(name.GetFullPath());
+}
+
+void cMain::OnMenuOpen(wxCommandEvent&)
+{
+    wxFileDialog dialog(this, L"Stimmprojekt öffnen", "", "", kProjectFiles, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() == wxID_OK)
+        OpenProject(dialog.GetPath());
+}
+
+void cMain::OnMenuSave(wxCommandEvent& event)
+{
+    if (!m_shown.valid)
+        return;
+    if (!m_project) {
+        OnMenuNew(event);
+        if (!m_project)
+            return;
+    }
+    const wxString proposed =
+        m_shown.partials.empty() ? wxString() : wxString::FromUTF8(m_shown.partials.front().noteText);
+    wxTextEntryDialog dialog(this, "Name des Stabs:", "Anschlag speichern", proposed);
+    if (dialog.ShowModal() == wxID_OK)
+        StoreStrike(dialog.GetValue());
+}
+
+void cMain::OnMenuExport(wxCommandEvent&)
+{
+    if (!m_project)
+        return;
+    wxFileDialog dialog(this, "Projekt exportieren", "", m_project->m_name + ".csv", "CSV-Dateien (*.csv)|*.csv",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    std::string error;
+    if (!m_project->ExportCsv(dialog.GetPath().utf8_string(), error))
+        ShowError(error);
+}
+
+// Recordings on disk.
+
+bool cMain::OpenRecording(const wxString& path)
+{
+    std::vector<double> capture;
+    uint32_t rate = 0;
+    std::string message;
+    if (cSoundFile::ReadFirstStrike(path.utf8_string(), m_settings.Level(), m_fftSize, capture, rate, message) !=
+        cSoundFile::Caught) {
+        ShowError(message);
+        return false;
+    }
+    // The file's own rate; everything else as set in the window.
+    cReadingSettings settings = m_settings.reading;
+    settings.sampleRate = rate;
+    const std::string refused = settings.Check();
+    if (!refused.empty()) {
+        ShowError("\u201e" + path.utf8_string() + "\u201c: " + refused);
+        return false;
+    }
+    m_capture.swap(capture);
+    m_enginePending = false;
+    ShowCapture(settings, 0);
+    return true;
+}
+
+bool cMain::SaveRecording(const wxString& path)
+{
+    if (!m_shown.valid) {
+        ShowError("Es wird kein Anschlag angezeigt, der gespeichert werden könnte.");
+        return false;
+    }
+    std::string message;
+    if (!cSoundFile::Write(path.utf8_string(), m_capture, m_shown.settings.sampleRate, message)) {
+        ShowError(message);
+        return false;
+    }
+    return true;
+}
+
+void cMain::OnMenuOpenRecording(wxCommandEvent&)
+{
+    wxFileDialog dialog(this, L"Aufnahme öffnen", "", "", kSoundFiles, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() == wxID_OK)
+        OpenRecording(dialog.GetPath());
+}
+
+void cMain::OnMenuSaveRecording(wxCommandEvent&)
+{
+    wxFileDialog dialog(this, "Aufnahme speichern", "", "", "WAV-Dateien (*.wav)|*.wav",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    wxFileName name(dialog.GetPath());
+    if (name.GetExt().empty())
+        name.SetExt("wav");
+    SaveRecording(name.GetFullPath());
 }

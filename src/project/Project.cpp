@@ -241,14 +241,14 @@ bool cProject::Store(cStoredStrike& strike, std::string& error)
         insert.Bind(1, strike.time);
         insert.Bind(2, strike.bar);
         insert.BindBlob(3, strike.samples.data(), strike.samples.size() * sizeof(float));
-        insert.Bind(4, static_cast<int64_t>(strike.sampleRate));
-        insert.Bind(5, static_cast<int64_t>(strike.fftSize));
-        insert.Bind(6, static_cast<int64_t>(strike.window));
-        insert.Bind(7, strike.referencePitch);
-        insert.Bind(8, Ratios(strike.targetRatios));
-        insert.Bind(9, static_cast<int64_t>(strike.fineFrequency));
-        if (std::isfinite(strike.levelFloor))
-            insert.Bind(10, strike.levelFloor);
+        insert.Bind(4, static_cast<int64_t>(strike.settings.sampleRate));
+        insert.Bind(5, static_cast<int64_t>(strike.settings.fftSize));
+        insert.Bind(6, static_cast<int64_t>(strike.settings.window));
+        insert.Bind(7, strike.settings.referencePitch);
+        insert.Bind(8, Ratios(strike.settings.targetRatios));
+        insert.Bind(9, static_cast<int64_t>(strike.settings.fineFrequency));
+        if (std::isfinite(strike.settings.levelFloor))
+            insert.Bind(10, strike.settings.levelFloor);
         else
             insert.BindNull(10);
         if (!insert.Ok() || insert.Step() != SQLITE_DONE)
@@ -327,13 +327,13 @@ bool cProject::Read(int64_t id, bool withSamples, cStoredStrike& strike) const
     strike.time = select.Text(1);
     strike.bar = select.Text(2);
     strike.samples = select.Floats(3);
-    strike.sampleRate = static_cast<uint32_t>(select.Int(4));
-    strike.fftSize = static_cast<uint32_t>(select.Int(5));
-    strike.window = static_cast<int32_t>(select.Int(6));
-    strike.referencePitch = select.Real(7);
-    strike.targetRatios = ParseRatios(select.Text(8));
-    strike.fineFrequency = select.Int(9) != 0;
-    strike.levelFloor = select.Null(10) ? HUGE_VAL : select.Real(10);
+    strike.settings.sampleRate = static_cast<uint32_t>(select.Int(4));
+    strike.settings.fftSize = static_cast<uint32_t>(select.Int(5));
+    strike.settings.window = static_cast<int32_t>(select.Int(6));
+    strike.settings.referencePitch = select.Real(7);
+    strike.settings.targetRatios = ParseRatios(select.Text(8));
+    strike.settings.fineFrequency = select.Int(9) != 0;
+    strike.settings.levelFloor = select.Null(10) ? HUGE_VAL : select.Real(10);
     strike.rows.clear();
     Statement rows(m_db,
                    "SELECT note, frequency, cent, target, target_frequency, deviation, frequency_hz,"
@@ -360,11 +360,11 @@ bool cProject::ExportCsv(const std::string& path, std::string& error) const
         for (std::size_t k = 0; k < s.rows.size(); ++k) {
             const cStoredRow& r = s.rows[k];
             char pitch[32];
-            std::snprintf(pitch, sizeof pitch, "%.1f", s.referencePitch);
-            const std::string floor = std::isfinite(s.levelFloor) ? std::to_string(static_cast<int>(s.levelFloor)) : "";
-            out << Csv(s.bar) << ',' << Csv(s.time) << ',' << s.sampleRate << ',' << s.fftSize << ','
-                << Csv(s.window >= 0 && s.window < 3 ? windows[s.window] : "") << ',' << pitch << ','
-                << Csv(Ratios(s.targetRatios)) << ',' << (s.fineFrequency ? 1 : 0) << ',' << floor << ','
+            std::snprintf(pitch, sizeof pitch, "%.1f", s.settings.referencePitch);
+            const std::string floor = std::isfinite(s.settings.levelFloor) ? std::to_string(static_cast<int>(s.settings.levelFloor)) : "";
+            out << Csv(s.bar) << ',' << Csv(s.time) << ',' << s.settings.sampleRate << ',' << s.settings.fftSize << ','
+                << Csv(s.settings.window >= 0 && s.settings.window < 3 ? windows[s.settings.window] : "") << ',' << pitch << ','
+                << Csv(Ratios(s.settings.targetRatios)) << ',' << (s.settings.fineFrequency ? 1 : 0) << ',' << floor << ','
                 << k + 1 << ',' << Csv(r.note) << ',' << Csv(r.frequency) << ',' << Csv(r.cent) << ','
                 << Csv(r.target) << ',' << Csv(r.targetFrequency) << ',' << Csv(r.deviation) << '\n';
         }

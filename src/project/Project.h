@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/ReadingSettings.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,13 +28,8 @@ struct cStoredStrike
     std::string time;  // ISO 8601, UTC
     std::string bar;
     std::vector<float> samples;
-    uint32_t sampleRate = 0;
-    uint32_t fftSize = 0;
-    int32_t window = 0;
-    double referencePitch = 442.0;
-    std::vector<double> targetRatios;
-    bool fineFrequency = false;
-    double levelFloor = 0.0;  // dB below the strongest peak; infinity: none
+    // As read from the file: outside input, to be checked before it is read.
+    cReadingSettings settings;
     std::vector<cStoredRow> rows;
 };
 

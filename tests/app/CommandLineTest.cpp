@@ -3,6 +3,7 @@
 #include "dsp/FFT.h"
 #include "dsp/NoteTable.h"
 #include "support/Audio.h"
+#include "support/SettingCases.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -168,10 +169,53 @@ TEST_F(CommandLine, JsonCarriesTheSettingsAndTheSameRows)
     EXPECT_FALSE(plain["rows"][0].contains("target"));
 }
 
+TEST_F(CommandLine, RefusesTheSettingsEveryOtherReaderRefuses)
+{
+    for (const zelomar::test::SettingCase& c : zelomar::test::kSettingCases) {
+        const std::string key = c.key;
+        const std::string option = key == "fftSize" ? "--fft-size" : key == "referencePitch" ? "--reference" : "--floor";
+        const Result result = Analyze({"--analyze", s_bar, option, c.text});
+        const bool refused = result.status == 2 && result.err.find(option + ": ") != std::string::npos;
+        EXPECT_EQ(refused, !c.taken) << option << " " << c.text << ": " << result.err;
+    }
+}
+
+TEST_F(CommandLine, AnswersEveryOptionItDoesNotTakeOnTheCommandLine)
+{
+    const Result unknown = Analyze({"--frobnicate"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("Unbekanntes Argument \"--frobnicate\""), std::string::npos) << unknown.err;
+    EXPECT_NE(unknown.err.find(cCommandLine::kUsage), std::string::npos) << "the usage follows";
+
+    const Result version = Analyze({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("zelomar ") + cCommandLine::kVersion + "\n");
+
+    const Result joined = Analyze({"--analyze=" + s_bar, "--target=1:4:10"});
+    EXPECT_EQ(joined.status, 0) << joined.err;
+    EXPECT_EQ(joined.out, Analyze({"--analyze", s_bar, "--target", "1:4:10"}).out);
+
+    // With --json an error is an object too, beside the message on standard error.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--json", "--frobnicate"},
+                                                 std::vector<std::string>{"--json", "--analyze", TempPath("missing.wav")},
+                                                 std::vector<std::string>{"--json", "--analyze", s_bar, "--level", "0.99"}}) {
+        const Result result = Analyze(args);
+        EXPECT_NE(result.status, 0);
+        const nlohmann::json parsed = nlohmann::json::parse(result.out);
+        ASSERT_TRUE(parsed.contains("error")) << result.out;
+        EXPECT_NE(result.err.find(parsed["error"].get<std::string>()), std::string::npos);
+    }
+}
+
 TEST(CommandLineWanted, OnlyWhereItIsAskedFor)
 {
     EXPECT_FALSE(cCommandLine::Wanted({}));
     EXPECT_FALSE(cCommandLine::Wanted({"--display=:1"})) << "the toolkit's own options open the window";
+    EXPECT_FALSE(cCommandLine::Wanted({"--display", ":1", "--sync"}));
+    EXPECT_TRUE(cCommandLine::Wanted({"--frobnicate"}));
+    EXPECT_TRUE(cCommandLine::Wanted({"--version"}));
+    EXPECT_TRUE(cCommandLine::Wanted({"--analyze=a.wav"}));
+    EXPECT_TRUE(cCommandLine::Wanted({"--display", ":1", "-x"}));
     EXPECT_TRUE(cCommandLine::Wanted({"--analyze", "a.wav"}));
     EXPECT_TRUE(cCommandLine::Wanted({"--json", "--analyze", "a.wav"}));
     EXPECT_TRUE(cCommandLine::Wanted({"--help"}));

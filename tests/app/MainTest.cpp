@@ -4,6 +4,8 @@
 #include "app/DlgTargetRatios.h"
 #include "app/Main.h"
 #include "app/MenuId.h"
+#include "app/ProjectPanel.h"
+#include "dsp/Reader.h"
 #include "audio/AudioRecorder.h"
 #include "audio/DlgInputDevice.h"
 #include "dsp/Analysis.h"
@@ -38,6 +40,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -342,7 +345,7 @@ TEST_F(MainWindow, GroupsTextsAndPlotsAtStart)
 
 TEST_F(MainWindow, AStrikeBecomesNamedPartials)
 {
-    m_main->m_levelSlider->SetValue(73);  // no event: the cycle reads the slider itself
+    MoveSlider(73);
     ASSERT_TRUE(Strike(BarCapture()));
 
     EXPECT_EQ(Rows(), (std::vector<std::vector<wxString>>{
@@ -1164,7 +1167,7 @@ TEST_F(MainWindow, AFileThatIsNoProjectLeavesTheOpenProjectAsItWas)
     }
     wxString message;
     zelomar::test::AnswerNextMessage(wxID_OK, &message);
-    EXPECT_FALSE(m_main->ShowStoredStrike(m_main->m_barStrikes.at(0).at(0)));
+    EXPECT_FALSE(m_main->ShowStoredStrike(m_main->m_projectPanel->m_barStrikes.at(0).at(0)));
     EXPECT_TRUE(message.Contains(L"beschädigt")) << message;
 
     zelomar::test::AnswerNextMessage(wxID_OK, &message);
@@ -1217,7 +1220,7 @@ TEST_F(MainWindow, ARecordingShowsWhatTheCommandLinePrints)
         ASSERT_TRUE(zelomar::test::WriteSoundFile(path, zelomar::test::BarRecording(c.rate, 0.3, 2.0),
                                                   c.channels, c.rate, c.format));
         ASSERT_TRUE(m_main->OpenRecording(path)) << c.name;
-        EXPECT_EQ(m_main->m_shown.rate, static_cast<uint32_t>(c.rate));
+        EXPECT_EQ(m_main->m_shown.settings.sampleRate, static_cast<uint32_t>(c.rate));
         EXPECT_EQ(m_main->m_noteText->GetLabel(), "C5");
         const std::vector<std::string> shown = TableLines(m_main->m_peakList);
         ASSERT_EQ(shown.size(), 3u) << c.name;
@@ -1272,7 +1275,7 @@ TEST_F(MainWindow, ARecordingThatCannotBeShownLeavesTheWindowAsItWas)
         EXPECT_TRUE(message.Contains(wxString::FromUTF8(reason))) << message;
         EXPECT_EQ(AllRows(m_main->m_peakList), rows);
         EXPECT_EQ(m_main->m_capture, capture);
-        EXPECT_EQ(m_main->m_shown.rate, 48000u);
+        EXPECT_EQ(m_main->m_shown.settings.sampleRate, 48000u);
         std::filesystem::remove(path);
     }
     zelomar::test::AnswerNextMessage(wxID_OK, &message);
@@ -1523,6 +1526,179 @@ TEST_F(MainWindow, AboutBoxDoesNotHoldTheWindowUp)
     int ticks = 0;
     m_main->Bind(wxEVT_TIMER, [&](wxTimerEvent& event) { ++ticks; event.Skip(); });
     EXPECT_TRUE(PumpUntil([&] { return ticks >= 3; }, std::chrono::seconds(5)));
+}
+
+// The texts of the glance beside the note.
+std::vector<wxString> Glance(cMain& main)
+{
+    std::vector<wxString> texts;
+    for (wxStaticText* text : main.m_targetTexts)
+        texts.push_back(text->GetLabel());
+    return texts;
+}
+
+TEST_F(MainWindow, EveryDisplayBelongsToTheStrikeShown)
+{
+    const std::string folder = ProjectFolder();
+    ASSERT_TRUE(m_main->NewProject(folder + "/Marimba.zelomar"));
+    // Stored at 16384 points, read between the bins against 1 : 4 : 10 at 442 Hz.
+    Command(MenuFftSizeFirst + 3);
+    Toggle(MenuFineFrequency);
+    m_main->SetTargetRatios({1.0, 4.0, 10.0});
+    const double c5 = m_main->m_noteTable->m_notes[51].frequency;
+    const std::vector<signals::Partial> bar = {{c5 * std::pow(2.0, 0.8 / 1200.0), 0.6, 1.5},
+                                               {4.0 * c5 * std::pow(2.0, 2.0 / 1200.0), 0.3, 3.0},
+                                               {10.0 * c5 * std::pow(2.0, -12.0 / 1200.0), 0.15, 5.0}};
+    ASSERT_TRUE(Strike(signals::Strike(bar, 16384, 70.0, 1)));
+    const auto storedRows = AllRows(m_main->m_peakList);
+    const auto storedGlance = Glance(*m_main);
+    ASSERT_EQ(storedGlance.size(), 2u);
+    ASSERT_TRUE(m_main->StoreStrike("C5"));
+
+    // The window set otherwise: another size, target and pitch; a live strike read so.
+    Command(MenuFftSize65536);
+    m_main->SetTargetRatios({1.0, 3.0, 6.0});
+    m_main->SetReferencePitch(415.0);
+    ASSERT_TRUE(Strike(BarCapture()));
+    EXPECT_EQ(Glance(*m_main)[0], L"3\u00d7  \u2013");
+
+    m_main->m_barList->SelectRow(0);
+    wxDataViewEvent select(wxEVT_DATAVIEW_SELECTION_CHANGED, m_main->m_barList, wxDataViewItem());
+    m_main->m_barList->ProcessWindowEvent(select);
+    EXPECT_EQ(AllRows(m_main->m_peakList), storedRows);
+    EXPECT_EQ(Glance(*m_main), storedGlance);
+    EXPECT_EQ(m_main->m_pitchText->GetLabel(), "A4 = 442.0 Hz");
+    const double stored = 16384 * (1.0 / 48000.0);
+    EXPECT_EQ(m_main->m_levelSeries->m_points.back().first, stored);
+    EXPECT_EQ(m_main->m_liveAudioPlot->m_xMax, stored) << "the time axis of the strike shown";
+    // The live settings are untouched.
+    EXPECT_EQ(m_main->m_referencePitch, 415.0);
+    EXPECT_EQ(m_main->m_fftSize, 65536u);
+    EXPECT_EQ(m_main->m_analysis.m_targetRatios, (std::vector<double>{1.0, 3.0, 6.0}));
+    EXPECT_TRUE(m_main->m_menuBar->IsChecked(MenuTargetXylophone));
+
+    // A recording at 44.1 kHz: its own rate spans the level line.
+    const std::string path = zelomar::test::TempPath("other-rate.wav");
+    ASSERT_TRUE(zelomar::test::WriteSoundFile(path, zelomar::test::BarRecording(44100, 0.3, 2.0), 1, 44100,
+                                              SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    MoveSlider(30);
+    ASSERT_TRUE(m_main->OpenRecording(path));
+    EXPECT_EQ(m_main->m_levelSeries->m_points.back().first, 65536 * (1.0 / 44100.0));
+    EXPECT_EQ(m_main->m_shown.settings.sampleRate, 44100u);
+    EXPECT_EQ(m_main->m_sampleRate, 48000u);
+    std::filesystem::remove(path);
+
+    // Deleting the strike shown clears the displays.
+    m_main->m_barList->SelectRow(0);
+    m_main->m_barList->ProcessWindowEvent(select);
+    zelomar::test::AnswerNextMessage(wxID_YES, nullptr);
+    Press(m_main->m_deleteButton);
+    EXPECT_EQ(m_main->m_peakList->GetItemCount(), 0);
+    EXPECT_EQ(m_main->m_noteText->GetLabel(), "-");
+    EXPECT_EQ(m_main->m_centText->GetLabel(), "- cent");
+    EXPECT_FALSE(m_main->m_menuBar->IsEnabled(MenuSave));
+    EXPECT_EQ(m_main->m_barList->GetItemCount(), 0);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(MainWindow, ASettingChangeReadsTheStrikeShownAgain)
+{
+    const double c5 = m_main->m_noteTable->m_notes[51].frequency;
+    std::vector<double> capture = signals::Strike({{c5 * std::pow(2.0, 3.1 / 1200.0), 0.6, 1.5},
+                                                   {4.0 * c5 * std::pow(2.0, 2.0 / 1200.0), 0.3, 3.0},
+                                                   {10.0 * c5 * std::pow(2.0, -12.0 / 1200.0), 0.15, 5.0}},
+                                                  65536, 70.0, 4);
+    // A hum 50 dB below, which the floor leaves out.
+    for (std::size_t i = 0; i < capture.size(); ++i)
+        capture[i] += 0.6 * 0.00316 * std::sin(2.0 * M_PI * 200.0 * static_cast<double>(i) / 65536.0);
+    ASSERT_TRUE(Strike(capture));
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"pitch", [&] { m_main->SetReferencePitch(440.0); }},
+        {"target", [&] { m_main->SetTargetRatios({1.0, 4.0, 10.0}); }},
+        {"fine frequency", [&] { Toggle(MenuFineFrequency); }},
+        {"floor", [&] { m_main->m_menuBar->Check(MenuFloor40, true); Command(MenuFloor40); }},
+        {"no target", [&] { m_main->m_menuBar->Check(MenuTargetNone, true); Command(MenuTargetNone); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.make();
+        cReader fresh(m_main->m_settings.reading);
+        fresh.Read(capture);
+        std::vector<std::vector<wxString>> expected;
+        for (const cPartial& p : fresh.m_analysis.m_partials) {
+            expected.emplace_back();
+            for (const std::string* cell : {&p.noteText, &p.frequencyText, &p.centText, &p.targetText,
+                                            &p.targetFrequencyText, &p.targetCentText})
+                expected.back().push_back(wxString::FromUTF8(*cell));
+            if (m_main->m_settings.reading.targetRatios.empty())
+                expected.back().resize(3);
+        }
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(AllRows(m_main->m_peakList), expected);
+        EXPECT_EQ(m_main->m_noteText->GetLabel(), wxString::FromUTF8(fresh.m_analysis.m_partials[0].noteText));
+        EXPECT_EQ(m_main->m_centText->GetLabel(), wxString::FromUTF8(fresh.m_analysis.m_partials[0].centText));
+        EXPECT_EQ(m_main->m_pitchText->GetLabel(), "A4 = 440.0 Hz");
+    }
+
+    // A new size or window leaves the reading shown, and says that it waits for the next strike.
+    const auto rows = AllRows(m_main->m_peakList);
+    for (int id : std::vector<int>{MenuWindowHamming, MenuFftSizeFirst + 4}) {
+        m_main->m_menuBar->Check(id, true);
+        Command(id);
+        EXPECT_EQ(AllRows(m_main->m_peakList), rows);
+        EXPECT_EQ(m_main->m_statusBar->GetStatusText(0), L"Neue FFT-Einstellung gilt ab dem nächsten Anschlag");
+    }
+    ASSERT_TRUE(Strike(BarCapture(32768, 300.0)));
+    EXPECT_EQ(m_main->m_statusBar->GetStatusText(0), "");
+}
+
+TEST_F(MainWindow, AWarningGoesWithTheStrikeItBelongsTo)
+{
+    ASSERT_TRUE(Strike(BarCapture()));
+    ASSERT_TRUE(Strike(std::vector<double>(65536, 0.0)));
+    EXPECT_EQ(m_main->m_statusBar->GetStatusText(0), L"Kein Teilton im letzten Anschlag \u2013 Anzeige vom vorigen");
+    EXPECT_EQ(m_main->m_noteText->GetLabel(), "A4");
+
+    ASSERT_TRUE(Strike(signals::Strike({{70.0, 0.6, 2.0}, {1100.0, 0.05, 4.0}}, 65536, 70.0, 2)));
+    EXPECT_EQ(m_main->m_statusBar->GetStatusText(0),
+              L"St\u00e4rkster Teilton unter 93 Hz \u2013 gr\u00f6\u00dfere FFT w\u00e4hlen");
+    // Read again at another pitch, it is still that strike's warning.
+    m_main->SetReferencePitch(440.0);
+    EXPECT_EQ(m_main->m_statusBar->GetStatusText(0),
+              L"St\u00e4rkster Teilton unter 93 Hz \u2013 gr\u00f6\u00dfere FFT w\u00e4hlen");
+    ASSERT_TRUE(Strike(BarCapture()));
+    EXPECT_EQ(m_main->m_statusBar->GetStatusText(0), "");
+}
+
+TEST_F(MainWindow, ViewsAndTheLastProjectComeBackAtTheNextStart)
+{
+    const std::string folder = ProjectFolder();
+    ASSERT_TRUE(m_main->NewProject(folder + "/Vibraphon.zelomar"));
+    Toggle(MenuViewWaterfall);
+    Toggle(MenuViewFft);
+    cMain* main = Restart(m_main);
+    EXPECT_EQ(main->GetTitle(), L"Zelomar \u2013 Vibraphon");
+    EXPECT_TRUE(main->m_menuBar->IsChecked(MenuViewWaterfall));
+    EXPECT_TRUE(main->m_mainSizer->IsShown(main->m_waterfallSizer));
+    EXPECT_FALSE(main->m_mainSizer->IsShown(main->m_fftSizer));
+    EXPECT_TRUE(main->m_itemProject->IsChecked());
+    EXPECT_TRUE(main->m_mainSizer->IsShown(main->m_projectSizer));
+    EXPECT_TRUE(main->m_menuBar->IsEnabled(MenuExport));
+
+    // The project view unchecked stays so; a project that is gone is not opened.
+    Toggle(MenuViewProject);
+    main = Restart(m_main);
+    EXPECT_FALSE(main->m_itemProject->IsChecked());
+    EXPECT_EQ(main->GetTitle(), L"Zelomar \u2013 Vibraphon");
+    std::filesystem::remove_all(folder);
+    main = Restart(m_main);
+    EXPECT_EQ(main->GetTitle(), "Zelomar");
+    EXPECT_FALSE(main->m_itemProject->IsEnabled());
 }
 
 // Run as a child process by the test below: stores settings as fast as it can until killed.

@@ -1,6 +1,7 @@
 // The whole window for minutes on end: struck bars and noise flow without pause into the
 // capture device while the settings change under it. Every capture that completes must be
-// analysed, and the memory must not grow once every size has been used.
+// analysed or be emptied on purpose, and the memory must not grow once every size has been
+// used.
 #include "app/Main.h"
 #include "app/MenuId.h"
 #include "audio/AudioRecorder.h"
@@ -110,21 +111,15 @@ TEST(Soak, EveryCaptureIsAnalysedWhileSettingsChange)
     };
     auto slide = [&](int value) { zelomar::test::MoveSlider(*main, value); };
 
-    // Every capture a tick has taken is left in the cycle's storage; it is looked at, and
-    // the storage emptied, between runs of the event loop.
-    int analysed = 0, dropped = 0, analysedAtSize = 0;
+    // Every capture the trigger completes is shown by the cycle, dropped by it (too short
+    // for a spectrum), or emptied by the restart of a change of size before it was taken.
+    int analysed = 0, analysedAtSize = 0;
+    uint64_t shownBefore = main->m_capturesShown;
     auto settle = [&] {
-        const std::size_t pending = main->m_capture.size();
-        if (pending == 0)
-            return;
-        main->m_capture.clear();
-        if (pending >= main->m_fftSize &&
-            main->m_liveAudioSeries->m_pointCount == static_cast<int32_t>(pending)) {
-            ++analysed;
-            ++analysedAtSize;
-        } else {
-            ++dropped;
-        }
+        const uint64_t shown = main->m_capturesShown;
+        analysed += static_cast<int>(shown - shownBefore);
+        analysedAtSize += static_cast<int>(shown - shownBefore);
+        shownBefore = shown;
     };
 
     slide(5);
@@ -150,7 +145,13 @@ TEST(Soak, EveryCaptureIsAnalysedWhileSettingsChange)
         std::printf("pass %d: %d captures analysed, resident %ld KiB\n", pass + 1, analysed,
                     resident.back());
     }
-    EXPECT_EQ(dropped, 0);
+    // Counted with the capture thread at rest: nothing completes while they are read.
+    main->m_timer->Stop();
+    main->m_recorder->stop();
+    const auto [completed, discarded] = main->m_recorder->Completed();
+    const uint64_t waiting = main->m_recorder->HasCapture() ? 1 : 0;
+    EXPECT_EQ(completed, main->m_capturesShown + main->m_capturesDropped + discarded + waiting);
+    EXPECT_EQ(main->m_capturesDropped, 0u);
     EXPECT_GE(analysed, 30);
 #ifndef ZELOMAR_SANITIZED
     // The first pass is the warm-up that grows every buffer to the largest size.

@@ -43,13 +43,13 @@ cStoredStrike Strike(const std::string& bar, float seed, std::size_t rows)
     s.bar = bar;
     for (int i = 0; i < 4096; ++i)
         s.samples.push_back(std::sin(seed * static_cast<float>(i)) * 0.5f);
-    s.sampleRate = 48000;
-    s.fftSize = 4096;
-    s.window = 2;
-    s.referencePitch = 443.5;
-    s.targetRatios = {1.0, 4.0, 10.0};
-    s.fineFrequency = true;
-    s.levelFloor = 40.0;
+    s.settings.sampleRate = 48000;
+    s.settings.fftSize = 4096;
+    s.settings.window = 2;
+    s.settings.referencePitch = 443.5;
+    s.settings.targetRatios = {1.0, 4.0, 10.0};
+    s.settings.fineFrequency = true;
+    s.settings.levelFloor = 40.0;
     for (std::size_t k = 0; k < rows; ++k) {
         s.rows.push_back({"C5", "525.88 Hz", "+0.82 Cent", "1\u00d7", "525.63 Hz", "+0.82 Cent",
                           525.88 + static_cast<double>(k), 0.82, 1.0, 0.82});
@@ -63,13 +63,13 @@ void ExpectSame(const cStoredStrike& a, const cStoredStrike& b)
     EXPECT_EQ(a.bar, b.bar);
     EXPECT_EQ(a.time, b.time);
     EXPECT_EQ(a.samples, b.samples);
-    EXPECT_EQ(a.sampleRate, b.sampleRate);
-    EXPECT_EQ(a.fftSize, b.fftSize);
-    EXPECT_EQ(a.window, b.window);
-    EXPECT_EQ(a.referencePitch, b.referencePitch);
-    EXPECT_EQ(a.targetRatios, b.targetRatios);
-    EXPECT_EQ(a.fineFrequency, b.fineFrequency);
-    EXPECT_EQ(a.levelFloor, b.levelFloor);
+    EXPECT_EQ(a.settings.sampleRate, b.settings.sampleRate);
+    EXPECT_EQ(a.settings.fftSize, b.settings.fftSize);
+    EXPECT_EQ(a.settings.window, b.settings.window);
+    EXPECT_EQ(a.settings.referencePitch, b.settings.referencePitch);
+    EXPECT_EQ(a.settings.targetRatios, b.settings.targetRatios);
+    EXPECT_EQ(a.settings.fineFrequency, b.settings.fineFrequency);
+    EXPECT_EQ(a.settings.levelFloor, b.settings.levelFloor);
     ASSERT_EQ(a.rows.size(), b.rows.size());
     for (std::size_t k = 0; k < a.rows.size(); ++k) {
         EXPECT_EQ(a.rows[k].note, b.rows[k].note);
@@ -91,7 +91,7 @@ TEST_F(Projects, StoredStrikesComeBackAsTheyWereAfterReopening)
             ASSERT_TRUE(project.Store(stored.back(), error)) << error;
             EXPECT_GT(stored.back().id, 0);
         }
-        stored[1].levelFloor = HUGE_VAL;  // none
+        stored[1].settings.levelFloor = HUGE_VAL;  // none
         ASSERT_TRUE(project.Store(stored[1], error));
         stored.push_back(stored[1]);
         stored.erase(stored.begin() + 1);
@@ -108,8 +108,8 @@ TEST_F(Projects, StoredStrikesComeBackAsTheyWereAfterReopening)
     d4.id = read[1].id;
     expected.push_back(read[1]);  // the first D4 with its floor of 40 dB
     EXPECT_EQ(read[1].bar, "D4");
-    EXPECT_EQ(read[1].levelFloor, 40.0);
-    EXPECT_EQ(read[5].levelFloor, HUGE_VAL);
+    EXPECT_EQ(read[1].settings.levelFloor, 40.0);
+    EXPECT_EQ(read[5].settings.levelFloor, HUGE_VAL);
     ExpectSame(read[0], stored[0]);
     ExpectSame(read[2], stored[1]);
     ExpectSame(read[3], stored[2]);

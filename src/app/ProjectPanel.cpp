@@ -1,0 +1,97 @@
+#include "app/ProjectPanel.h"
+
+#include "plot/InstrumentChart.h"
+#include "project/ProjectSummary.h"
+
+#include <wx/statbox.h>
+
+#include <cmath>
+
+cProjectPanel::cProjectPanel(wxWindow* frame)
+{
+    auto* box = new wxStaticBox(frame, wxID_ANY, "Projekt", wxDefaultPosition, wxDefaultSize, 0, "groupBox");
+    m_sizer = new wxStaticBoxSizer(box, wxHORIZONTAL);
+    m_barList = new wxDataViewListCtrl(box, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                       wxDV_ROW_LINES | wxDV_SINGLE);
+    for (const wchar_t* title : {L"Stab", L"Grundton", L"Cent", L"Stimmziel", L"Anschläge"}) {
+        m_barList->AppendTextColumn(title, wxDATAVIEW_CELL_INERT, wxCOL_WIDTH_DEFAULT, wxALIGN_LEFT,
+                                    wxDATAVIEW_COL_RESIZABLE);
+    }
+    m_strikeChoice = new wxChoice(box, wxID_ANY);
+    m_deleteButton = new wxButton(box, wxID_ANY, L"Anschlag löschen");
+    m_deleteButton->Enable(false);
+    m_chart = new cInstrumentChart(box);
+    auto* strikeRow = new wxBoxSizer(wxHORIZONTAL);
+    strikeRow->Add(m_strikeChoice, 1, wxRIGHT, 5);
+    strikeRow->Add(m_deleteButton, 0);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(strikeRow, 0, wxEXPAND | wxBOTTOM, 5);
+    column->Add(m_chart, 1, wxEXPAND);
+    m_sizer->Add(m_barList, 1, wxEXPAND | wxRIGHT, 5);
+    m_sizer->Add(column, 1, wxEXPAND);
+
+    m_barList->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &cProjectPanel::OnBarSelected, this);
+    m_strikeChoice->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        if (const int64_t id = SelectedStrike(); id && m_onStrikeChosen)
+            m_onStrikeChosen(id);
+    });
+    m_deleteButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        if (const int64_t id = SelectedStrike(); id && m_onDeleteStrike)
+            m_onDeleteStrike(id);
+    });
+}
+
+void cProjectPanel::Refresh(const cProject* project)
+{
+    m_barList->DeleteAllItems();
+    m_barStrikes.clear();
+    m_barTimes.clear();
+    m_strikeChoice->Clear();
+    m_deleteButton->Enable(false);
+    std::vector<cInstrumentChart::Bar> chart;
+    if (project) {
+        for (const cBarSummary& bar : cProjectSummary::Bars(project->Strikes())) {
+            wxString targets;
+            for (std::size_t r = 1; r < bar.ratios.size(); ++r) {
+                if (std::isfinite(bar.deviations[r]))
+                    targets += wxString::Format(L"%g\u00d7 %+.1f  ", bar.ratios[r], bar.deviations[r]);
+            }
+            wxVector<wxVariant> row;
+            row.push_back(wxString::FromUTF8(bar.bar));
+            row.push_back(wxString::FromUTF8(bar.fundamental));
+            row.push_back(wxString::FromUTF8(bar.cents));
+            row.push_back(targets.Strip(wxString::trailing));
+            row.push_back(wxString::Format("%zu", bar.strikes.size()));
+            m_barList->AppendItem(row);
+            chart.push_back({bar.bar, bar.deviations});
+            m_barStrikes.push_back(bar.strikes);
+            m_barTimes.push_back(bar.times);
+        }
+    }
+    m_chart->SetBars(std::move(chart));
+}
+
+void cProjectPanel::OnBarSelected(wxDataViewEvent&)
+{
+    const int row = m_barList->GetSelectedRow();
+    m_strikeChoice->Clear();
+    if (row == wxNOT_FOUND || static_cast<std::size_t>(row) >= m_barStrikes.size())
+        return;
+    for (const std::string& time : m_barTimes[static_cast<std::size_t>(row)])
+        m_strikeChoice->Append(wxString::FromUTF8(time));
+    // The latest strike of the bar, shown as it was read.
+    m_strikeChoice->SetSelection(static_cast<int>(m_strikeChoice->GetCount()) - 1);
+    m_deleteButton->Enable(true);
+    if (m_onStrikeChosen)
+        m_onStrikeChosen(m_barStrikes[static_cast<std::size_t>(row)].back());
+}
+
+int64_t cProjectPanel::SelectedStrike() const
+{
+    const int row = m_barList->GetSelectedRow();
+    const int choice = m_strikeChoice->GetSelection();
+    if (row == wxNOT_FOUND || choice == wxNOT_FOUND || static_cast<std::size_t>(row) >= m_barStrikes.size())
+        return 0;
+    const std::vector<int64_t>& ids = m_barStrikes[static_cast<std::size_t>(row)];
+    return static_cast<std::size_t>(choice) < ids.size() ? ids[static_cast<std::size_t>(choice)] : 0;
+}

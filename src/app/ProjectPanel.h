@@ -1,0 +1,43 @@
+#pragma once
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/dataview.h>
+#include <wx/sizer.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class cInstrumentChart;
+class cProject;
+
+// The open project in the window: its bars in order of pitch with their latest reading,
+// the strikes of the bar chosen, and the chart of the whole instrument.
+class cProjectPanel
+{
+public:
+    explicit cProjectPanel(wxWindow* frame);
+
+    // Lists the project's bars again; nothing is chosen afterwards. No project: empty.
+    void Refresh(const cProject* project);
+    // The strike chosen in the list of the chosen bar's strikes; 0 for none.
+    int64_t SelectedStrike() const;
+
+    // The user chose a strike to be shown: a bar (its latest strike) or one of its strikes.
+    std::function<void(int64_t)> m_onStrikeChosen;
+    // The user asked to delete the strike chosen.
+    std::function<void(int64_t)> m_onDeleteStrike;
+
+    wxStaticBoxSizer* m_sizer = nullptr;
+    wxDataViewListCtrl* m_barList = nullptr;
+    wxChoice* m_strikeChoice = nullptr;
+    wxButton* m_deleteButton = nullptr;
+    cInstrumentChart* m_chart = nullptr;
+    // Each bar's strikes, oldest first, and their times, in the order of the bar list.
+    std::vector<std::vector<int64_t>> m_barStrikes;
+    std::vector<std::vector<std::string>> m_barTimes;
+
+private:
+    void OnBarSelected(wxDataViewEvent& event);
+};

@@ -1,0 +1,151 @@
+#include "app/ReadingPanel.h"
+
+#include <wx/statbox.h>
+#include <wx/wrapsizer.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+void SetPointSize(wxWindow* window, int points)
+{
+    wxFont font = window->GetFont();
+    font.SetPointSize(points);
+    window->SetFont(font);
+}
+
+} // namespace
+
+cReadingPanel::cReadingPanel(wxWindow* frame)
+{
+    auto* box = new wxStaticBox(frame, wxID_ANY, "Peaks", wxDefaultPosition, wxDefaultSize, 0, "groupBox");
+    m_sizer = new wxStaticBoxSizer(box, wxHORIZONTAL);
+    m_noteText = new wxStaticText(box, wxID_ANY, "-", wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    m_noteText->Wrap(-1);
+    m_noteText->SetFont(wxFont(52, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false, wxEmptyString));
+    m_centText = new wxStaticText(box, wxID_ANY, "- cent", wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    m_centText->Wrap(-1);
+    m_centText->SetFont(wxFont(20, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString));
+    m_pitchText = new wxStaticText(box, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    m_peakList = new wxDataViewListCtrl(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxDV_ROW_LINES,
+                                        wxDefaultValidator);
+    SetUpColumns(false);
+    auto* noteColumn = new wxBoxSizer(wxVERTICAL);
+    noteColumn->Add(m_noteText, 0, wxALIGN_CENTER_HORIZONTAL, 5);
+    noteColumn->Add(m_centText, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+    noteColumn->Add(m_pitchText, 0, wxALIGN_CENTER_HORIZONTAL, 5);
+    m_targetSizer = new wxWrapSizer(wxVERTICAL);
+    auto* glance = new wxBoxSizer(wxHORIZONTAL);
+    glance->Add(noteColumn, 1, wxEXPAND, 5);
+    glance->Add(m_targetSizer, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
+    m_sizer->Add(glance, 1, wxEXPAND, 5);
+    m_sizer->Add(m_peakList, 1, wxEXPAND, 5);
+}
+
+void cReadingPanel::SetUpColumns(bool withTarget)
+{
+    m_peakList->DeleteAllItems();
+    m_peakList->ClearColumns();
+    std::vector<const wchar_t*> titles = {L"Note", L"Frequenz", L"Cent"};
+    if (withTarget)
+        titles.insert(titles.end(), {L"Ziel", L"Sollfrequenz", L"Abweichung"});
+    for (const wchar_t* title : titles) {
+        m_peakList->AppendTextColumn(title, wxDATAVIEW_CELL_INERT, wxCOL_WIDTH_DEFAULT, wxALIGN_LEFT,
+                                     wxDATAVIEW_COL_RESIZABLE);
+    }
+}
+
+void cReadingPanel::SetUpTargets(const std::vector<double>& ratios)
+{
+    if (ratios == m_ratios && m_targetTexts.size() + 1 == std::max<std::size_t>(ratios.size(), 1))
+        return;
+    m_ratios = ratios;
+    for (wxStaticText* text : m_targetTexts)
+        text->Destroy();
+    m_targetTexts.clear();
+    for (std::size_t k = 1; k < ratios.size(); ++k) {
+        auto* text = new wxStaticText(m_sizer->GetStaticBox(), wxID_ANY, "");
+        text->SetFont(wxFont(static_cast<int>(std::lround(16 * m_scale)), wxFONTFAMILY_DEFAULT,
+                             wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+        m_targetSizer->Add(text, 0, wxALL, 3);
+        m_targetTexts.push_back(text);
+    }
+}
+
+void cReadingPanel::Show(const cReadingSettings& settings, const std::vector<cPartial>& partials)
+{
+    const bool withTarget = !settings.targetRatios.empty();
+    if (withTarget != (m_peakList->GetColumnCount() > 3))
+        SetUpColumns(withTarget);
+    m_peakList->DeleteAllItems();
+    for (const cPartial& partial : partials) {
+        wxVector<wxVariant> row;
+        row.push_back(wxString::FromUTF8(partial.noteText));
+        row.push_back(wxString::FromUTF8(partial.frequencyText));
+        row.push_back(wxString::FromUTF8(partial.centText));
+        if (withTarget) {
+            row.push_back(wxString::FromUTF8(partial.targetText));
+            row.push_back(wxString::FromUTF8(partial.targetFrequencyText));
+            row.push_back(wxString::FromUTF8(partial.targetCentText));
+        }
+        m_peakList->AppendItem(row);
+    }
+    m_pitchText->SetLabel(wxString::Format("A4 = %.1f Hz", settings.referencePitch));
+    SetUpTargets(settings.targetRatios);
+    ShowTargets(settings.targetRatios, partials);
+    if (!partials.empty()) {
+        const cPartial& lowest = partials.front();
+        // Decided on the unrounded deviation: +4.996 is in tune though it reads +5.00.
+        m_noteText->SetForegroundColour(std::fabs(lowest.cents) < 5.0 ? wxColour(0, 255, 0, 255)
+                                                                        : wxColour(255, 0, 0, 255));
+        m_noteText->SetLabel(wxString::FromUTF8(lowest.noteText));
+        m_centText->SetLabel(wxString::FromUTF8(lowest.centText));
+    }
+    // The texts change width; keep them centred above each other.
+    m_sizer->Layout();
+}
+
+void cReadingPanel::Clear(const cReadingSettings& settings)
+{
+    m_noteText->SetForegroundColour(wxNullColour);
+    m_noteText->SetLabel("-");
+    m_centText->SetLabel("- cent");
+    Show(settings, {});
+}
+
+void cReadingPanel::ShowTargets(const std::vector<double>& ratios, const std::vector<cPartial>& partials)
+{
+    for (std::size_t k = 0; k < m_targetTexts.size() && k + 1 < ratios.size(); ++k) {
+        const double ratio = ratios[k + 1];
+        const cPartial* answer = nullptr;
+        for (const cPartial& partial : partials) {
+            if (partial.targetRatio == ratio)
+                answer = &partial;
+        }
+        wxStaticText* text = m_targetTexts[k];
+        const wxString label = wxString::Format(L"%g\u00d7  ", ratio);
+        if (answer) {
+            text->SetLabel(label + wxString::FromUTF8(answer->targetCentText));
+            text->SetForegroundColour(std::fabs(answer->targetCents) < 5.0 ? wxColour(0, 160, 0)
+                                                                           : wxColour(255, 0, 0));
+        } else {
+            text->SetLabel(label + L"\u2013");
+            text->SetForegroundColour(wxColour(128, 128, 128));
+        }
+    }
+}
+
+void cReadingPanel::FitTo(double share)
+{
+    // The group's share of the window, not its height itself: that also grows with the
+    // fonts set here, and would not come back when the window shrinks again.
+    m_scale = std::clamp(share / m_sizer->GetStaticBox()->FromDIP(kReferenceShare), 0.6, 4.0);
+    const int note = static_cast<int>(std::lround(52 * m_scale));
+    if (m_noteText->GetFont().GetPointSize() == note)
+        return;
+    SetPointSize(m_noteText, note);
+    SetPointSize(m_centText, static_cast<int>(std::lround(20 * m_scale)));
+    for (wxStaticText* text : m_targetTexts)
+        SetPointSize(text, static_cast<int>(std::lround(16 * m_scale)));
+}

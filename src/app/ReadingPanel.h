@@ -1,0 +1,49 @@
+#pragma once
+
+#include "dsp/Analysis.h"
+#include "dsp/ReadingSettings.h"
+
+#include <wx/dataview.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <vector>
+
+// The reading of the strike shown: the table of partials, the lowest one's note and cents
+// in large type, the target partials' deviations at a glance beside it, and the concert
+// pitch it was read at.
+class cReadingPanel
+{
+public:
+    // Each group's share of the window's height at the smallest window, where the note
+    // display has its 52 points.
+    static constexpr int kReferenceShare = 184;
+
+    explicit cReadingPanel(wxWindow* frame);
+
+    // The partials read under these settings. Without partials the note and cent displays
+    // keep what they showed.
+    void Show(const cReadingSettings& settings, const std::vector<cPartial>& partials);
+    // As at start, for these settings: no partials, no note.
+    void Clear(const cReadingSettings& settings);
+    // The large texts follow `share`, the height of one group of the window.
+    void FitTo(double share);
+
+    wxStaticBoxSizer* m_sizer = nullptr;
+    wxStaticText* m_noteText = nullptr;
+    wxStaticText* m_centText = nullptr;
+    wxStaticText* m_pitchText = nullptr;
+    // One line per ratio after the first, wrapping into a second column where the group is
+    // too low for all of them.
+    wxSizer* m_targetSizer = nullptr;
+    std::vector<wxStaticText*> m_targetTexts;
+    wxDataViewListCtrl* m_peakList = nullptr;
+
+private:
+    void SetUpColumns(bool withTarget);
+    void SetUpTargets(const std::vector<double>& ratios);
+    void ShowTargets(const std::vector<double>& ratios, const std::vector<cPartial>& partials);
+
+    std::vector<double> m_ratios;
+    double m_scale = 1.0;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "dsp/ReadingSettings.h"
+
+#include <wx/string.h>
+
+#include <string>
+#include <vector>
+
+// Every choice the user makes in the window, as plain values.
+struct cSettings
+{
+    // The reading of live captures; its sample rate is the one asked of the device.
+    cReadingSettings reading;
+    std::string device;  // empty: the default device
+    int level = 50;      // the trigger level in hundredths of full scale
+    bool retriggerAfterTail = false;
+    bool viewLiveAudio = true;
+    bool viewFft = true;
+    bool viewWaterfall = false;
+    bool viewProject = false;
+    // The last list given through "Eigene Verhältnisse", offered again there.
+    std::vector<double> customRatios = {1.0, 4.0, 10.0};
+    std::string lastProject;  // empty: none
+    int x = 0, y = 0, width = 0, height = 0;  // width 0: no place to restore
+
+    float Level() const { return static_cast<float>(level / 100.0); }
+};
+
+// The settings remembered across runs, in one small file.
+class cSettingsStore
+{
+public:
+    // $XDG_CONFIG_HOME/zelomar/zelomar.conf, or under ~/.config.
+    static wxString Path();
+
+    // The values in the file at `path` over the defaults. A value that is there and cannot
+    // be used keeps its default alone and is named in `reset`; a file that is not there
+    // gives the defaults.
+    static cSettings Load(const wxString& path, std::vector<wxString>& reset);
+    // Written whole to a new file, which then takes the old one's place in one step: a crash
+    // at any moment leaves either the old file or the new one.
+    static bool Save(const wxString& path, const cSettings& settings);
+};

@@ -1,0 +1,84 @@
+#include "dsp/ReadingSettings.h"
+
+#include <cmath>
+
+bool cReadingSettings::IsFftSize(double size)
+{
+    for (uint32_t n = kSmallestFftSize; n <= kLargestFftSize; n *= 2) {
+        if (size == n)
+            return true;
+    }
+    return false;
+}
+
+bool cReadingSettings::IsSampleRate(double rate)
+{
+    return rate >= 1.0 && rate <= kHighestSampleRate && rate == std::floor(rate);
+}
+
+bool cReadingSettings::IsDeviceRate(double rate)
+{
+    for (uint32_t r : kDeviceRates) {
+        if (rate == r)
+            return true;
+    }
+    return false;
+}
+
+bool cReadingSettings::IsWindow(double window)
+{
+    return window == 0.0 || window == 1.0 || window == 2.0;
+}
+
+bool cReadingSettings::IsReferencePitch(double hz)
+{
+    return hz >= kLowestReferencePitch && hz <= kHighestReferencePitch;
+}
+
+bool cReadingSettings::IsLevelFloor(double db)
+{
+    if (db == kNoLevelFloor)
+        return true;
+    for (double floor : kLevelFloors) {
+        if (db == floor)
+            return true;
+    }
+    return false;
+}
+
+bool cReadingSettings::AreTargetRatios(const std::vector<double>& ratios)
+{
+    if (ratios.empty())
+        return true;
+    if (ratios.size() > kMaxTargetRatios || ratios.front() != 1.0)
+        return false;
+    for (std::size_t k = 1; k < ratios.size(); ++k) {
+        if (!(ratios[k] > ratios[k - 1]) || !std::isfinite(ratios[k]))
+            return false;
+    }
+    return true;
+}
+
+std::string cReadingSettings::Check() const
+{
+    if (!IsSampleRate(sampleRate))
+        return "Die Abtastrate " + std::to_string(sampleRate) + " Hz ist keine, die gelesen wird.";
+    if (!IsFftSize(fftSize))
+        return "Die FFT-Größe " + std::to_string(fftSize) + " ist keine der Größen 2048, 4096, … 1048576.";
+    if (!IsWindow(window))
+        return "Das FFT-Fenster " + std::to_string(window) + " gibt es nicht.";
+    if (!IsReferencePitch(referencePitch))
+        return "Der Kammerton liegt nicht zwischen 400 und 480 Hz.";
+    if (!AreTargetRatios(targetRatios))
+        return "Das Stimmziel ist keine aufsteigende Liste von Verhältnissen, die mit 1 beginnt.";
+    if (!IsLevelFloor(levelFloor))
+        return "Der Mindestpegel ist keiner von 20, 40, 60 dB.";
+    return {};
+}
+
+bool cReadingSettings::operator==(const cReadingSettings& other) const
+{
+    return sampleRate == other.sampleRate && fftSize == other.fftSize && window == other.window &&
+           referencePitch == other.referencePitch && targetRatios == other.targetRatios &&
+           fineFrequency == other.fineFrequency && levelFloor == other.levelFloor;
+}

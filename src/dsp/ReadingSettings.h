@@ -1,0 +1,55 @@
+#pragma once
+
+#include "dsp/Analysis.h"
+#include "dsp/FFT.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Everything that decides how a capture is read: the live window, a recording, a stored
+// strike and the command line each read through one of these. The values the program
+// offers are named here once, and Check is the one test of them that every reader of
+// outside input (the settings file, a project file, the command line) applies.
+struct cReadingSettings
+{
+    static constexpr uint32_t kSmallestFftSize = 2048;
+    static constexpr uint32_t kLargestFftSize = 1048576;
+    static constexpr double kLowestReferencePitch = 400.0;
+    static constexpr double kHighestReferencePitch = 480.0;
+    static constexpr double kNoLevelFloor = cAnalysis::kNoLevelFloor;
+    // dB below the strongest peak; kNoLevelFloor leaves every peak in.
+    static constexpr std::array<double, 3> kLevelFloors = {60.0, 40.0, 20.0};
+    // The rates a capture device is asked for.
+    static constexpr std::array<uint32_t, 12> kDeviceRates = {
+        8000, 11025, 16000, 22050, 32000, 44100, 48000, 96000, 176400, 192000, 352800, 384000};
+    // A recording may have any rate up to this one.
+    static constexpr uint32_t kHighestSampleRate = 1000000;
+    // Indexed by cFFT::WindowType.
+    static constexpr std::array<const char*, 3> kWindowNames = {"rectangular", "hanning", "hamming"};
+    static constexpr std::size_t kMaxTargetRatios = 8;
+
+    uint32_t sampleRate = 48000;
+    uint32_t fftSize = 65536;
+    int32_t window = cFFT::Hann;
+    double referencePitch = 442.0;
+    std::vector<double> targetRatios;  // empty: no tuning target
+    bool fineFrequency = false;
+    double levelFloor = kNoLevelFloor;
+
+    static bool IsFftSize(double size);
+    static bool IsSampleRate(double rate);
+    static bool IsDeviceRate(double rate);
+    static bool IsWindow(double window);
+    static bool IsReferencePitch(double hz);
+    static bool IsLevelFloor(double db);
+    static bool AreTargetRatios(const std::vector<double>& ratios);
+
+    // Empty when every value is one the program offers, else a German message naming the
+    // first that is not.
+    std::string Check() const;
+
+    bool operator==(const cReadingSettings& other) const;
+    bool operator!=(const cReadingSettings& other) const { return !(*this == other); }
+};

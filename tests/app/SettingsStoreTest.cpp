@@ -1,0 +1,119 @@
+#include "app/SettingsStore.h"
+#include "support/SettingCases.h"
+
+#include <gtest/gtest.h>
+#include <wx/file.h>
+#include <wx/filefn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class SettingsStore : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/zelomar-store.XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+        m_path = m_folder + "/sub/zelomar.conf";
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    cSettings Load(const std::string& lines, std::vector<wxString>& reset)
+    {
+        std::filesystem::create_directories(m_folder + "/sub");
+        wxFile(m_path, wxFile::write).Write(wxString::FromUTF8(lines));
+        return cSettingsStore::Load(m_path, reset);
+    }
+
+    std::string m_folder;
+    std::string m_path;
+};
+
+TEST_F(SettingsStore, WhatIsSavedComesBack)
+{
+    cSettings settings;
+    settings.reading.sampleRate = 44100;
+    settings.reading.fftSize = 131072;
+    settings.reading.window = 2;
+    settings.reading.referencePitch = 443.5;
+    settings.reading.targetRatios = {1.0, 2.5, 7.0};
+    settings.reading.fineFrequency = true;
+    settings.reading.levelFloor = 40.0;
+    settings.device = "Monitor of Null Output";
+    settings.level = 37;
+    settings.retriggerAfterTail = true;
+    settings.viewLiveAudio = false;
+    settings.viewFft = false;
+    settings.viewWaterfall = true;
+    settings.viewProject = true;
+    settings.customRatios = {1.0, 2.5, 7.0};
+    settings.lastProject = "/home/ä/Marimba.zelomar";
+    settings.x = 40;
+    settings.y = 30;
+    settings.width = 1000;
+    settings.height = 700;
+    ASSERT_TRUE(cSettingsStore::Save(m_path, settings)) << "the folder is made as well";
+
+    std::vector<wxString> reset;
+    const cSettings read = cSettingsStore::Load(m_path, reset);
+    EXPECT_TRUE(reset.empty());
+    EXPECT_EQ(read.reading, settings.reading);
+    EXPECT_EQ(read.device, settings.device);
+    EXPECT_EQ(read.level, 37);
+    EXPECT_TRUE(read.retriggerAfterTail);
+    EXPECT_FALSE(read.viewLiveAudio);
+    EXPECT_FALSE(read.viewFft);
+    EXPECT_TRUE(read.viewWaterfall);
+    EXPECT_TRUE(read.viewProject);
+    EXPECT_EQ(read.customRatios, settings.customRatios);
+    EXPECT_EQ(read.lastProject, settings.lastProject);
+    EXPECT_EQ(read.width, 1000);
+    EXPECT_EQ(read.y, 30);
+
+    // No file: the defaults, nothing named.
+    const cSettings none = cSettingsStore::Load(m_folder + "/missing.conf", reset);
+    EXPECT_TRUE(reset.empty());
+    EXPECT_EQ(none.reading, cReadingSettings());
+    EXPECT_FALSE(none.viewWaterfall);
+    EXPECT_EQ(none.width, 0);
+}
+
+TEST_F(SettingsStore, EachValueThatCannotBeUsedFallsBackAlone)
+{
+    for (const zelomar::test::SettingCase& c : zelomar::test::kSettingCases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+        std::vector<wxString> reset;
+        const cSettings read = Load("fineFrequency=1\n" + std::string(c.key) + "=" + c.text + "\n", reset);
+        EXPECT_EQ(reset.empty(), c.taken);
+        EXPECT_TRUE(read.reading.fineFrequency) << "the other values stay";
+    }
+    struct Damage
+    {
+        const char* line;
+        const wchar_t* named;
+    };
+    const Damage damages[] = {
+        {"fftSize=many", L"FFT Größe"},         {"window=blackman", L"FFT Fenster"},
+        {"sampleRate=500000", L"Abtastrate"},   {"level=250", L"Level"},
+        {"level=37.5", L"Level"},               {"target=1 : 4 : 3", L"Stimmziel"},
+        {"viewWaterfall=2", L"Ansicht Wasserfall"}, {"customRatios=2 : 4", L"Eigene Verhältnisse"},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.line);
+        std::vector<wxString> reset;
+        const cSettings read = Load("fftSize=16384\nreferencePitch=440.0\n" + std::string(damage.line) + "\n", reset);
+        ASSERT_EQ(reset.size(), 1u);
+        EXPECT_EQ(reset[0], damage.named);
+        EXPECT_EQ(read.reading.referencePitch, 440.0);
+        if (std::string(damage.line).rfind("fftSize", 0) != 0) {
+            EXPECT_EQ(read.reading.fftSize, 16384u);
+        }
+    }
+}
+
+} // namespace
