@@ -1,0 +1,422 @@
+#include "dsp/BarModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kCentsPerLn = 1731.2340490667560; // 1200 / ln 2
+// Positions closer than this (mm) are one: trims and cuts computed in different orders must
+// not leave elements of a rounding error's length.
+constexpr double kSamePosition = 1e-6;
+constexpr double kShearCoefficient = 5.0 / 6.0;
+// Half the band of the stiffness and mass matrices: deflection and rotation of a node
+// couple to those of the next node only.
+constexpr std::size_t kBand = 3;
+constexpr double kBracket = 1.02;
+
+struct Element
+{
+    double x0, x1; // mm
+    double h0, h1; // mm, linear in between
+};
+
+using Matrix4 = double[4][4];
+
+// The thickness just left and just right of a position; the same but at a step.
+void Limits(const std::vector<cProfilePoint>& profile, double x, double& left, double& right)
+{
+    std::size_t first = 0;
+    while (first < profile.size() && profile[first].position < x - kSamePosition)
+        ++first;
+    std::size_t last = first;
+    while (last < profile.size() && profile[last].position <= x + kSamePosition)
+        ++last;
+    if (last > first) {
+        left = profile[first].thickness;
+        right = profile[last - 1].thickness;
+        return;
+    }
+    if (first == 0 || first == profile.size()) {
+        left = right = profile[first == 0 ? 0 : profile.size() - 1].thickness;
+        return;
+    }
+    const cProfilePoint& a = profile[first - 1];
+    const cProfilePoint& b = profile[first];
+    left = right = a.thickness + (b.thickness - a.thickness) * (x - a.position) / (b.position - a.position);
+}
+
+std::vector<double> Breakpoints(const cBarModel& bar)
+{
+    std::vector<double> at = {0.0, bar.m_length};
+    for (const cProfilePoint& p : bar.m_profile)
+        at.push_back(p.position);
+    at.insert(at.end(), bar.m_nodesAt.begin(), bar.m_nodesAt.end());
+    std::sort(at.begin(), at.end());
+    std::vector<double> merged;
+    for (double x : at) {
+        if (x < -kSamePosition || x > bar.m_length + kSamePosition)
+            continue;
+        if (merged.empty() || x > merged.back() + kSamePosition)
+            merged.push_back(std::clamp(x, 0.0, bar.m_length));
+    }
+    merged.back() = bar.m_length;
+    return merged;
+}
+
+std::vector<Element> Mesh(const cBarModel& bar)
+{
+    const std::vector<double> at = Breakpoints(bar);
+    const double longest = bar.m_length / bar.m_elements;
+    std::vector<Element> elements;
+    for (std::size_t i = 0; i + 1 < at.size(); ++i) {
+        double left, ha, hb;
+        Limits(bar.m_profile, at[i], left, ha);
+        Limits(bar.m_profile, at[i + 1], hb, left);
+        const double span = at[i + 1] - at[i];
+        const int n = std::max(1, static_cast<int>(std::ceil(span / longest - 1e-9)));
+        for (int k = 0; k < n; ++k) {
+            const double s0 = static_cast<double>(k) / n, s1 = static_cast<double>(k + 1) / n;
+            elements.push_back({at[i] + s0 * span, k + 1 == n ? at[i + 1] : at[i] + s1 * span,
+                                ha + (hb - ha) * s0, ha + (hb - ha) * s1});
+        }
+    }
+    return elements;
+}
+
+// The same mesh with every element halved: the shear strain is constant in an element, so
+// the eigenvalues converge with the square of the element's length, and the two meshes
+// extrapolate (Richardson) to the limit of no length.
+std::vector<Element> Halved(const std::vector<Element>& coarse)
+{
+    std::vector<Element> fine;
+    for (const Element& e : coarse) {
+        const double x = 0.5 * (e.x0 + e.x1), h = 0.5 * (e.h0 + e.h1);
+        fine.push_back({e.x0, x, e.h0, h});
+        fine.push_back({x, e.x1, h, e.h1});
+    }
+    return fine;
+}
+
+// Stiffness and consistent mass of one element whose thickness runs linearly from h0 to h1
+// (mm), in SI units. The section's area and second moment are the element's means.
+void ElementMatrices(const cBarModel& bar, double length, double h0, double h1, Matrix4& k, Matrix4& m)
+{
+    const double l = length * 1e-3, b = bar.m_width * 1e-3;
+    const double a0 = h0 * 1e-3, a1 = h1 * 1e-3;
+    const double area = b * 0.5 * (a0 + a1);
+    const double inertia = b * (a0 + a1) * (a0 * a0 + a1 * a1) / 48.0;
+    const double ei = bar.m_youngsModulus * inertia;
+    const double shear = bar.m_youngsModulus / bar.m_eOverG;
+    const double phi = bar.m_eulerBernoulli ? 0.0 : 12.0 * ei / (kShearCoefficient * shear * area * l * l);
+
+    const double c = ei / ((1.0 + phi) * l * l * l);
+    const double stiffness[4][4] = {
+        {12.0, 6.0 * l, -12.0, 6.0 * l},
+        {6.0 * l, (4.0 + phi) * l * l, -6.0 * l, (2.0 - phi) * l * l},
+        {-12.0, -6.0 * l, 12.0, -6.0 * l},
+        {6.0 * l, (2.0 - phi) * l * l, -6.0 * l, (4.0 + phi) * l * l},
+    };
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            k[i][j] = c * stiffness[i][j];
+            m[i][j] = 0.0;
+        }
+
+    // Four Gauss points integrate the products of the cubic shape functions exactly.
+    const double points[4] = {0.0694318442029737, 0.3300094782075719, 0.6699905217924281, 0.9305681557970263};
+    const double weights[4] = {0.1739274225687269, 0.3260725774312731, 0.3260725774312731, 0.1739274225687269};
+    const double rhoA = bar.m_density * area;
+    const double rhoI = bar.m_eulerBernoulli ? 0.0 : bar.m_density * inertia;
+    const double d = 1.0 / (1.0 + phi);
+    for (int g = 0; g < 4; ++g) {
+        const double x = points[g], x2 = x * x, x3 = x2 * x;
+        const double nw[4] = {
+            d * (1.0 + phi - phi * x - 3.0 * x2 + 2.0 * x3),
+            d * l * ((1.0 + 0.5 * phi) * x - (2.0 + 0.5 * phi) * x2 + x3),
+            d * (phi * x + 3.0 * x2 - 2.0 * x3),
+            d * l * (-0.5 * phi * x - (1.0 - 0.5 * phi) * x2 + x3),
+        };
+        const double nt[4] = {
+            d * 6.0 * (x2 - x) / l,
+            d * (1.0 + phi - (4.0 + phi) * x + 3.0 * x2),
+            -d * 6.0 * (x2 - x) / l,
+            d * (-(2.0 - phi) * x + 3.0 * x2),
+        };
+        const double w = weights[g] * l;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                m[i][j] += w * (rhoA * nw[i] * nw[j] + rhoI * nt[i] * nt[j]);
+    }
+}
+
+// A symmetric band matrix, lower half: at(i, i - k) for k = 0 .. kBand.
+struct BandMatrix
+{
+    explicit BandMatrix(std::size_t n) : size(n), values(n * (kBand + 1), 0.0) {}
+    double& at(std::size_t i, std::size_t k) { return values[i * (kBand + 1) + k]; }
+    double at(std::size_t i, std::size_t k) const { return values[i * (kBand + 1) + k]; }
+
+    std::size_t size;
+    std::vector<double> values;
+};
+
+void Multiply(const BandMatrix& a, const std::vector<double>& x, std::vector<double>& y)
+{
+    y.assign(a.size, 0.0);
+    for (std::size_t i = 0; i < a.size; ++i) {
+        y[i] += a.at(i, 0) * x[i];
+        for (std::size_t k = 1; k <= kBand && k <= i; ++k) {
+            y[i] += a.at(i, k) * x[i - k];
+            y[i - k] += a.at(i, k) * x[i];
+        }
+    }
+}
+
+double Dot(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double s = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        s += a[i] * b[i];
+    return s;
+}
+
+// L D L^T of K - sigma M without pivoting. The number of negative pivots is the number of
+// eigenvalues below sigma (Sylvester's law of inertia), which is what brackets each mode.
+struct Factor
+{
+    Factor(const BandMatrix& k, const BandMatrix& m, double sigma) : lower(k.size)
+    {
+        const std::size_t n = k.size;
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t c = 0; c <= kBand && c <= i; ++c)
+                lower.at(i, c) = k.at(i, c) - sigma * m.at(i, c);
+        for (std::size_t j = 0; j < n; ++j) {
+            double d = lower.at(j, 0);
+            for (std::size_t c = 1; c <= kBand && c <= j; ++c)
+                d -= lower.at(j, c) * lower.at(j, c) * lower.at(j - c, 0);
+            // An exact zero only where sigma is an eigenvalue to the last bit.
+            if (d == 0.0)
+                d = 1e-300;
+            lower.at(j, 0) = d;
+            negatives += d < 0.0 ? 1 : 0;
+            for (std::size_t r = 1; r <= kBand && j + r < n; ++r) {
+                const std::size_t i = j + r;
+                double s = lower.at(i, r);
+                for (std::size_t c = r + 1; c <= kBand && c <= i; ++c)
+                    s -= lower.at(i, c) * lower.at(j, c - r) * lower.at(i - c, 0);
+                lower.at(i, r) = s / d;
+            }
+        }
+    }
+
+    void Solve(std::vector<double>& x) const
+    {
+        const std::size_t n = lower.size;
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t c = 1; c <= kBand && c <= i; ++c)
+                x[i] -= lower.at(i, c) * x[i - c];
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] /= lower.at(i, 0);
+        for (std::size_t i = n; i-- > 0;)
+            for (std::size_t c = 1; c <= kBand && c <= i; ++c)
+                x[i - c] -= lower.at(i, c) * x[i];
+    }
+
+    BandMatrix lower; // unit lower factor below the diagonal, D on it
+    std::size_t negatives = 0;
+};
+
+void Assemble(const cBarModel& bar, const std::vector<Element>& elements, BandMatrix& k, BandMatrix& m)
+{
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+        Matrix4 ke, me;
+        ElementMatrices(bar, elements[e].x1 - elements[e].x0, elements[e].h0, elements[e].h1, ke, me);
+        const std::size_t base = 2 * e;
+        for (std::size_t i = 0; i < 4; ++i)
+            for (std::size_t j = 0; j <= i; ++j) {
+                k.at(base + i, i - j) += ke[i][j];
+                m.at(base + i, i - j) += me[i][j];
+            }
+    }
+}
+
+// The lowest bending eigenvalues and their mass-normalised vectors.
+void Eigen(const cBarModel& bar, const std::vector<Element>& elements, int count,
+           std::vector<double>& eigenvalues, std::vector<std::vector<double>>& shapes)
+{
+    const std::size_t n = 2 * (elements.size() + 1);
+    BandMatrix k(n), m(n);
+    Assemble(bar, elements, k, m);
+
+    // Every Sturm count taken, to bracket each eigenvalue from the counts already known.
+    // The rigid-body modes are eigenvalues 0 and 1; below 1 Hz there is no bending mode of
+    // a bar, and their rounding stays far below it.
+    std::vector<std::pair<double, std::size_t>> counts = {{kTwoPi * kTwoPi, 2}};
+    auto countBelow = [&](double sigma) {
+        const std::size_t c = Factor(k, m, sigma).negatives;
+        counts.emplace_back(sigma, c);
+        return c;
+    };
+    std::vector<double> x(n), y, kx;
+    for (int mode = 0; mode < count; ++mode) {
+        const std::size_t index = 2 + static_cast<std::size_t>(mode);
+        double lo = 0.0, hi = 0.0;
+        for (const auto& [sigma, c] : counts) {
+            if (c <= index)
+                lo = std::max(lo, sigma);
+            else if (hi == 0.0 || sigma < hi)
+                hi = sigma;
+        }
+        if (hi == 0.0) {
+            hi = 4.0 * lo;
+            while (countBelow(hi) <= index)
+                hi *= 4.0;
+        }
+        // Bisect (in the logarithm) until the bracket holds this eigenvalue alone and is
+        // narrow beside the distance to its neighbours, bending modes lying at least 40 %
+        // apart: inverse iteration from its middle then gains a digit a step or more.
+        while (hi > lo * kBracket) {
+            const double mid = std::sqrt(lo * hi);
+            (countBelow(mid) <= index ? lo : hi) = mid;
+        }
+        const Factor factor(k, m, std::sqrt(lo * hi));
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = 1.0 + 0.37 * static_cast<double>(i % 7);
+        double lambda = 0.0;
+        for (int step = 0; step < 40; ++step) {
+            Multiply(m, x, y);
+            factor.Solve(y);
+            Multiply(m, y, x);
+            const double norm = std::sqrt(Dot(y, x));
+            for (std::size_t i = 0; i < n; ++i)
+                x[i] = y[i] / norm;
+            Multiply(k, x, kx);
+            const double next = Dot(x, kx);
+            // The eigenvalue's error is the square of the vector's, so a change this small
+            // leaves it at the rounding of the matrices.
+            const bool settled = std::abs(next - lambda) < 1e-10 * next;
+            lambda = next;
+            if (settled)
+                break;
+        }
+        eigenvalues.push_back(lambda);
+        shapes.push_back(x);
+    }
+}
+
+} // namespace
+
+double cBarModel::Thickness(double position) const
+{
+    double left, right;
+    Limits(m_profile, position, left, right);
+    return std::min(left, right);
+}
+
+double cBarModel::MinThickness(double from, double to) const
+{
+    double left, right, thinnest;
+    Limits(m_profile, from, left, thinnest);
+    Limits(m_profile, to, left, right);
+    thinnest = std::min(thinnest, left);
+    for (const cProfilePoint& p : m_profile)
+        if (p.position > from && p.position < to)
+            thinnest = std::min(thinnest, p.thickness);
+    return thinnest;
+}
+
+cBarModes cBarModel::Solve(int count) const
+{
+    const std::vector<Element> coarse = Mesh(*this);
+    const std::vector<Element> fine = Halved(coarse);
+    cBarModes modes;
+    std::vector<double> coarseEigenvalues;
+    std::vector<std::vector<double>> coarseShapes;
+    Eigen(*this, coarse, count, coarseEigenvalues, coarseShapes);
+    Eigen(*this, fine, count, modes.eigenvalues, modes.shapes);
+    for (int i = 0; i < count; ++i) {
+        const double f = std::sqrt(modes.eigenvalues[i]) / kTwoPi;
+        const double g = std::sqrt(coarseEigenvalues[i]) / kTwoPi;
+        // Without shear the elements are exact in statics and converge with the fourth power.
+        const double order = m_eulerBernoulli ? 16.0 : 4.0;
+        modes.frequencies.push_back((order * f - g) / (order - 1.0));
+    }
+    modes.nodes.push_back(fine.front().x0);
+    for (const Element& e : fine)
+        modes.nodes.push_back(e.x1);
+    return modes;
+}
+
+std::vector<double> cBarModel::CutSensitivity(const cBarModes& modes, double from, double to) const
+{
+    const std::vector<Element> elements = Halved(Mesh(*this));
+    std::vector<double> cents(modes.eigenvalues.size(), 0.0);
+    const double eps = 1e-4; // mm
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+        const Element& el = elements[e];
+        const double overlap = std::min(el.x1, to) - std::max(el.x0, from);
+        if (overlap <= 0.0)
+            continue;
+        const double fraction = overlap / (el.x1 - el.x0);
+        Matrix4 k0, m0, k1, m1;
+        ElementMatrices(*this, el.x1 - el.x0, el.h0 + eps, el.h1 + eps, k0, m0);
+        ElementMatrices(*this, el.x1 - el.x0, el.h0 - eps, el.h1 - eps, k1, m1);
+        for (std::size_t mode = 0; mode < cents.size(); ++mode) {
+            const double lambda = modes.eigenvalues[mode];
+            const double* phi = modes.shapes[mode].data() + 2 * e;
+            double change = 0.0;
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j)
+                    change += phi[i] * ((k1[i][j] - k0[i][j]) - lambda * (m1[i][j] - m0[i][j])) * phi[j];
+            cents[mode] += fraction * change / (2.0 * eps) / lambda * 0.5 * kCentsPerLn;
+        }
+    }
+    return cents;
+}
+
+void cBarModel::Cut(double from, double to, double depth)
+{
+    std::vector<double> at = {from, to};
+    for (const cProfilePoint& p : m_profile)
+        at.push_back(p.position);
+    std::sort(at.begin(), at.end());
+    std::vector<cProfilePoint> cut;
+    double previous = -1.0;
+    for (double x : at) {
+        if (!cut.empty() && x <= previous + kSamePosition)
+            continue;
+        previous = x;
+        double left, right;
+        Limits(m_profile, x, left, right);
+        if (x > from + kSamePosition && x <= to + kSamePosition)
+            left -= depth;
+        if (x >= from - kSamePosition && x < to - kSamePosition)
+            right -= depth;
+        if (x <= kSamePosition)
+            left = right;
+        if (x >= m_length - kSamePosition)
+            right = left;
+        cut.push_back({x, left});
+        if (right != left)
+            cut.push_back({x, right});
+    }
+    m_profile = cut;
+}
+
+void cBarModel::TrimEnds(double each)
+{
+    const double length = m_length - 2.0 * each;
+    std::vector<cProfilePoint> trimmed;
+    double left, right;
+    Limits(m_profile, each, left, right);
+    trimmed.push_back({0.0, right});
+    for (const cProfilePoint& p : m_profile)
+        if (p.position > each + kSamePosition && p.position < m_length - each - kSamePosition)
+            trimmed.push_back({p.position - each, p.thickness});
+    Limits(m_profile, m_length - each, left, right);
+    trimmed.push_back({length, left});
+    m_profile = trimmed;
+    m_length = length;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <vector>
+
+// A point of a bar's thickness profile: the thickness (mm) at a position (mm) from one end.
+struct cProfilePoint
+{
+    double position = 0.0;
+    double thickness = 0.0;
+};
+
+// Density (kg/m^3), Young's modulus along the grain (GPa) and its ratio to the shear modulus.
+// Wood is far from isotropic: its E/G lies between about 6 and 12, a metal's near 2.6.
+struct cBarMaterial
+{
+    const char* name;
+    double density;
+    double youngsModulus;
+    double eOverG;
+};
+
+inline constexpr cBarMaterial kBarMaterials[] = {
+    {"Palisander", 1082.0, 24.0, 6.0},
+    {"Padouk", 750.0, 12.0, 8.0},
+    {"Ahorn", 705.0, 12.6, 10.0},
+    {"Aluminium", 2700.0, 69.0, 2.6},
+};
+
+// The lowest bending modes of a free bar.
+struct cBarModes
+{
+    std::vector<double> frequencies;   // Hz
+    // Of the finer of the two meshes the frequencies are extrapolated from, like the
+    // shapes: (2 pi f)^2.
+    std::vector<double> eigenvalues;
+    std::vector<double> nodes;         // positions of the mesh's nodes, mm
+    // Per mode, deflection and rotation at each node, normalised to unit modal mass.
+    std::vector<std::vector<double>> shapes;
+};
+
+// A free-free bar of rectangular section whose thickness varies along its length, as a
+// Timoshenko beam (shear deformation and rotary inertia) of two-node finite elements with
+// interdependent interpolation, which do not lock in shear however short they are.
+class cBarModel
+{
+public:
+    // Piecewise linear between the points, which are sorted by position and cover 0 .. the
+    // length; two points at one position make a step.
+    double Thickness(double position) const;
+    double MinThickness(double from, double to) const;
+
+    // The lowest bending modes; the two rigid-body modes of the free bar are left out.
+    cBarModes Solve(int count) const;
+
+    // For each mode of Solve's result, its change in cents per mm of depth of a cut over
+    // [from, to] on the underside (first order, from the modes alone). Exact in the limit
+    // when from and to are among the mesh's nodes (m_nodesAt).
+    std::vector<double> CutSensitivity(const cBarModes& modes, double from, double to) const;
+
+    // Material taken off the underside over [from, to], which leaves steps at its edges;
+    // and the bar shortened at both ends, the positions counted from the new end.
+    void Cut(double from, double to, double depth);
+    void TrimEnds(double each);
+
+    double m_length = 0.0;         // mm
+    double m_width = 0.0;          // mm
+    std::vector<cProfilePoint> m_profile;
+    double m_density = 0.0;        // kg/m^3
+    double m_youngsModulus = 0.0;  // Pa
+    double m_eOverG = 6.0;
+    // No shear deformation and no rotary inertia: the slender-beam limit, for checks.
+    bool m_eulerBernoulli = false;
+    // The longest element is the length over this; the profile's points and m_nodesAt
+    // are always nodes.
+    int m_elements = 80;
+    std::vector<double> m_nodesAt;
+};

@@ -1,0 +1,188 @@
+#include "dsp/BarModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+double Cents(double f, double reference)
+{
+    return 1200.0 * std::log2(f / reference);
+}
+
+cBarModel Uniform(double length, double thickness, double eOverG, bool eulerBernoulli)
+{
+    cBarModel bar;
+    bar.m_length = length;
+    bar.m_width = 60.0;
+    bar.m_profile = {{0.0, thickness}, {length, thickness}};
+    bar.m_density = 1082.0;
+    bar.m_youngsModulus = 24e9;
+    bar.m_eOverG = eOverG;
+    bar.m_eulerBernoulli = eulerBernoulli;
+    return bar;
+}
+
+cBarModel Arched()
+{
+    cBarModel bar = Uniform(460.0, 23.5, 6.0, false);
+    bar.m_profile = {{0, 23.5}, {60, 23.5}, {230, 8.0}, {400, 23.5}, {460, 23.5}};
+    return bar;
+}
+
+TEST(BarModel, SlenderLimitGivesTheRootsOfCosCoshOne)
+{
+    const double length = 460.0, thickness = 20.0;
+    const cBarModel bar = Uniform(length, thickness, 6.0, true);
+    const cBarModes modes = bar.Solve(4);
+    // f = (beta L)^2 h / (2 pi L^2) sqrt(E / (12 rho)), in SI units.
+    const double scale = thickness * 1e-3 / (2.0 * M_PI * std::pow(length * 1e-3, 2.0)) *
+                         std::sqrt(bar.m_youngsModulus / (12.0 * bar.m_density));
+    const double roots[] = {4.730040745, 7.853204624, 10.995607838, 14.137165491};
+    ASSERT_EQ(modes.frequencies.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(std::sqrt(modes.frequencies[i] / scale), roots[i], 2e-6) << "mode " << i + 1;
+}
+
+TEST(BarModel, ShorteningBothEndsRaisesEverySlenderModeAlike)
+{
+    cBarModel bar = Uniform(460.0, 20.0, 6.0, true);
+    const cBarModes before = bar.Solve(4);
+    bar.TrimEnds(1.0);
+    EXPECT_DOUBLE_EQ(bar.m_length, 458.0);
+    const cBarModes after = bar.Solve(4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(Cents(after.frequencies[i], before.frequencies[i]), 15.09, 0.005) << "mode " << i + 1;
+}
+
+TEST(BarModel, SlenderFundamentalRisesWhenThinnedNearTheEndsAndHasItsNodesAt0_2242)
+{
+    cBarModel bar = Uniform(460.0, 20.0, 6.0, true);
+    // Cents per mm of a half-millimetre strip around x, with the strip's edges on nodes.
+    auto density = [&bar](double x) {
+        bar.m_nodesAt = {x - 0.25, x + 0.25};
+        return bar.CutSensitivity(bar.Solve(1), x - 0.25, x + 0.25)[0];
+    };
+    double raises = 0.10 * 460.0, lowers = 0.20 * 460.0;
+    ASSERT_GT(density(raises), 0.0);
+    ASSERT_LT(density(lowers), 0.0);
+    while (lowers - raises > 0.01)
+        (density(0.5 * (raises + lowers)) > 0.0 ? raises : lowers) = 0.5 * (raises + lowers);
+    EXPECT_NEAR(raises / 460.0, 0.1472, 0.0001);
+    EXPECT_GT(density(460.0 - 0.05 * 460.0), 0.0);
+    EXPECT_LT(density(230.0), 0.0);
+
+    bar.m_nodesAt.clear();
+    const cBarModes modes = bar.Solve(1);
+    std::vector<double> zeros;
+    const std::vector<double>& shape = modes.shapes[0];
+    for (std::size_t i = 0; i + 1 < modes.nodes.size(); ++i) {
+        const double a = shape[2 * i], b = shape[2 * i + 2];
+        if ((a < 0.0) != (b < 0.0))
+            zeros.push_back(modes.nodes[i] + (modes.nodes[i + 1] - modes.nodes[i]) * a / (a - b));
+    }
+    ASSERT_EQ(zeros.size(), 2u);
+    EXPECT_NEAR(zeros[0] / 460.0, 0.2242, 0.0001);
+    EXPECT_NEAR(zeros[1] / 460.0, 1.0 - 0.2242, 0.0001);
+}
+
+TEST(BarModel, ShearAndRotaryInertiaLowerAThickBarsModesByTheTabledCents)
+{
+    struct Case
+    {
+        double thicknessOverLength, eOverG;
+        double cents[3];
+    };
+    const Case cases[] = {
+        {0.04, 2.6, {-10, -29, -55}},
+        {0.04, 6.0, {-16, -49, -97}},
+        {0.06, 6.0, {-35, -106, -202}},
+        {0.06, 12.0, {-56, -178, -334}},
+    };
+    for (const Case& c : cases) {
+        cBarModel bar = Uniform(460.0, c.thicknessOverLength * 460.0, c.eOverG, false);
+        const cBarModes timoshenko = bar.Solve(3);
+        bar.m_eulerBernoulli = true;
+        const cBarModes slender = bar.Solve(3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(Cents(timoshenko.frequencies[i], slender.frequencies[i]), c.cents[i], 2.0)
+                << "h/L " << c.thicknessOverLength << ", E/G " << c.eOverG << ", mode " << i + 1;
+    }
+}
+
+TEST(BarModel, DefaultMeshIsConvergedForFiveModes)
+{
+    cBarModel stepped = Uniform(460.0, 20.0, 12.0, false);
+    stepped.m_profile = {{0, 20}, {150, 20}, {150, 12}, {310, 12}, {310, 20}, {460, 20}};
+    cBarModel thinArch = Arched();
+    thinArch.m_eOverG = 12.0;
+    thinArch.m_profile[2].thickness = 5.0;
+    for (cBarModel bar : {Arched(), stepped, thinArch}) {
+        const cBarModes modes = bar.Solve(5);
+        bar.m_elements *= 8;
+        const cBarModes fine = bar.Solve(5);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NEAR(Cents(modes.frequencies[i], fine.frequencies[i]), 0.0, 0.02) << "mode " << i + 1;
+    }
+}
+
+TEST(BarModel, CutSensitivityAgreesWithTheCutBarsModes)
+{
+    const cBarModel bar = Arched();
+    for (double from : {0.0, 100.0, 138.0, 180.0, 225.0}) {
+        cBarModel probe = bar;
+        probe.m_nodesAt = {from, from + 10.0};
+        const cBarModes modes = probe.Solve(3);
+        const std::vector<double> perMm = probe.CutSensitivity(modes, from, from + 10.0);
+        probe.Cut(from, from + 10.0, 0.02);
+        const cBarModes cut = probe.Solve(3);
+        for (int i = 0; i < 3; ++i) {
+            const double change = Cents(cut.frequencies[i], modes.frequencies[i]);
+            EXPECT_NEAR(perMm[i] * 0.02, change, 0.01 * std::abs(change) + 0.001)
+                << "strip at " << from << ", mode " << i + 1;
+        }
+    }
+}
+
+TEST(BarModel, CutsLeaveStepsAndTrimsCountFromTheNewEnd)
+{
+    struct Cut
+    {
+        double from, to, depth;
+    };
+    struct Case
+    {
+        std::vector<Cut> cuts;
+        double trim;
+        std::vector<cProfilePoint> expected;
+    };
+    const Case cases[] = {
+        {{{100, 200, 1.0}}, 0.0, {{0, 20}, {100, 20}, {100, 19}, {200, 19}, {200, 20}, {400, 20}}},
+        {{{0, 50, 2.0}}, 0.0, {{0, 18}, {50, 18}, {50, 20}, {400, 20}}},
+        {{{350, 400, 2.0}}, 10.0, {{0, 20}, {340, 20}, {340, 18}, {380, 18}}},
+        // Into an existing step: its upper side stays, its lower side goes deeper.
+        {{{100, 200, 1.0}, {150, 250, 0.5}}, 0.0,
+         {{0, 20}, {100, 20}, {100, 19}, {150, 19}, {150, 18.5}, {200, 18.5}, {200, 19.5}, {250, 19.5},
+          {250, 20}, {400, 20}}},
+        // A trim through a step leaves its lower side at the new end.
+        {{{0, 10, 1.0}}, 10.0, {{0, 20}, {380, 20}}},
+        {{{0, 10, 1.0}}, 5.0, {{0, 19}, {5, 19}, {5, 20}, {390, 20}}},
+    };
+    for (const Case& c : cases) {
+        cBarModel bar = Uniform(400.0, 20.0, 6.0, false);
+        for (const Cut& cut : c.cuts)
+            bar.Cut(cut.from, cut.to, cut.depth);
+        bar.TrimEnds(c.trim);
+        const std::string name = "first cut from " + std::to_string(c.cuts[0].from) + ", trim " + std::to_string(c.trim);
+        ASSERT_EQ(bar.m_profile.size(), c.expected.size()) << name;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_NEAR(bar.m_profile[i].position, c.expected[i].position, 1e-9) << name;
+            EXPECT_NEAR(bar.m_profile[i].thickness, c.expected[i].thickness, 1e-9) << name;
+        }
+        EXPECT_DOUBLE_EQ(bar.m_length, 400.0 - 2.0 * c.trim);
+    }
+}
+
+} // namespace
