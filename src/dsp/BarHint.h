@@ -1,0 +1,53 @@
+#pragma once
+
+#include "dsp/BarModel.h"
+
+#include <vector>
+
+// A cut on the underside of a bar: [from, to] in mm from the bar's first end, depth in mm.
+struct cBarCut
+{
+    double from = 0.0;
+    double to = 0.0;
+    double depth = 0.0;
+};
+
+// What to take off a bar next, and what the model expects of it.
+struct cBarStep
+{
+    // Every target partial is within kTolerance of its target: nothing to take off.
+    bool done = false;
+    // Both halves of the bar listed, mirrored about its centre.
+    std::vector<cBarCut> cuts;
+    double trimEachEnd = 0.0;               // mm
+    // Of each target partial, in cents from its target: as measured, and as the model
+    // expects it after the step.
+    std::vector<double> cents;
+    std::vector<double> predicted;
+    // The bar's Young's modulus for which the model's fundamental is the measured one, Pa.
+    double youngsModulus = 0.0;
+};
+
+// The next step of tuning a bar, from its profile and its measured partials: cuts and trims
+// that move every target partial towards its target, small enough that the model's errors
+// cannot carry a partial past it. Material only comes off, so a partial driven flat by a
+// cut can only be raised again by shortening the whole bar; each step therefore aims short,
+// leaving the partials a little sharp, and the bar is struck again before the next step.
+class cBarHint
+{
+public:
+    // The bar's profile, width, density and E/G; its Young's modulus is calibrated to the
+    // measured fundamental. measured[i] answers ratios[i] times the note's frequency (Hz);
+    // as many partials are tuned as both give up to the first not measured (0), the first
+    // being the fundamental. Without a fundamental the step is empty and not done.
+    static cBarStep Next(const cBarModel& bar, const std::vector<double>& measured,
+                         const std::vector<double>& ratios, double note);
+
+    // The step's cuts lowered into the profile and its trims taken off both ends.
+    static void Apply(const cBarStep& step, cBarModel& bar);
+
+    static constexpr double kTolerance = 1.0;     // cents
+    static constexpr double kMaxDepth = 0.1;      // of the thinnest thickness under a cut
+    static constexpr double kMaxTrim = 2.0;       // mm per end and step
+    static constexpr double kStripWidth = 10.0;   // mm
+};
