@@ -1,6 +1,8 @@
 // The fast spectrum and peak search beside their literal forms, and the transform beside
-// FFTW's complex double transform of the same size.
+// FFTW's complex double transform of the same size; the bar model and the grinding hint, which
+// run at every strike.
 #include "dsp/Analysis.h"
+#include "dsp/BarHint.h"
 #include "dsp/FFT.h"
 #include "dsp/Oracle.h"
 #include "dsp/PeakDetector.h"
@@ -207,5 +209,37 @@ void BM_AnalysisLiteral(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AnalysisLiteral)->Apply(Sizes);
+
+// The arched rosewood bar of the closed-loop test, 80 cents sharp with its overtones off.
+cBarModel ArchedBar()
+{
+    cBarModel bar;
+    bar.m_length = 460.0;
+    bar.m_width = 60.0;
+    bar.m_density = 1082.0;
+    bar.m_youngsModulus = 24e9;
+    bar.m_eOverG = 6.0;
+    bar.m_profile = {{0, 23.5}, {50, 23.5}, {100, 17.8}, {140, 12.7}, {180, 9.7}, {230, 8.2},
+                     {280, 9.7}, {320, 12.7}, {360, 17.8}, {410, 23.5}, {460, 23.5}};
+    return bar;
+}
+
+void BM_BarModes(benchmark::State& state)
+{
+    const cBarModel bar = ArchedBar();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bar.Solve(static_cast<int>(state.range(0))).frequencies.data());
+}
+BENCHMARK(BM_BarModes)->Arg(3)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+void BM_BarHint(benchmark::State& state)
+{
+    const cBarModel bar = ArchedBar();
+    const std::vector<double> f = bar.Solve(3).frequencies;
+    const double note = f[0] / std::pow(2.0, 80.0 / 1200.0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cBarHint::Next(bar, f, {1.0, 4.0, 10.0}, note).cuts.data());
+}
+BENCHMARK(BM_BarHint)->Unit(benchmark::kMillisecond);
 
 } // namespace
