@@ -18,8 +18,11 @@ constexpr double kSmallestCut = 0.005;
 // and shallower cuts among those that reach the aim equally well.
 constexpr double kRidge = 1e-3;
 constexpr double kRemovalCost = 1.0;
-// A partial that the solution would carry from sharp to flat gets this much more weight
-// at the next try, up to this many tries; what is left after them is scaled back.
+// The model's prediction of a step may be off by this share of the cents it moves a partial
+// by, through all the cuts and the trim together. A sharp partial that the solution would
+// leave closer to its target than that gets this much more weight at the next try, up to
+// this many tries; a step still carrying one flat after them is scaled back.
+constexpr double kModelError = 0.1;
 constexpr double kGuardWeight = 10.0;
 constexpr int kGuardTries = 4;
 // Each solution is corrected for the model's nonlinearity this many times at most, and not
@@ -251,12 +254,21 @@ cBarStep cBarHint::Next(const cBarModel& bar, const std::vector<double>& measure
             if (worst < kCorrected)
                 break;
         }
+        // A sharp partial must stay sharp by what the model may be wrong by: a share of
+        // everything that moves it, which can be far more than its net change when a trim
+        // raises what the cuts lower.
         bool crosses = false;
-        for (std::size_t i = 0; i < count; ++i)
-            if (step.cents[i] > 0.0 && step.cents[i] + change[i] < 0.0) {
+        for (std::size_t i = 0; i < count; ++i) {
+            double gross = 0.0;
+            for (std::size_t j = 0; j < x.size(); ++j)
+                gross += std::abs(columns[j][i] * x[j]);
+            const double margin = kModelError * gross;
+            if (step.cents[i] > 0.0 && step.cents[i] + change[i] < margin - kCorrected) {
+                wanted[i] = std::max(wanted[i], std::min(margin, step.cents[i]) - step.cents[i]);
                 weights[i] *= kGuardWeight;
                 crosses = true;
             }
+        }
         if (!crosses)
             break;
     }
