@@ -196,6 +196,8 @@ cBarStep cBarHint::Next(const cBarModel& bar, const std::vector<double>& measure
     if (!(model.m_youngsModulus > 0.0))
         model.m_youngsModulus = 1e10;
     const cBarModes uncalibrated = model.Solve(modes);
+    if (uncalibrated.frequencies.size() < count)
+        return step;
     model.m_youngsModulus *= std::pow(measured[0] / uncalibrated.frequencies[0], 2.0);
     step.youngsModulus = model.m_youngsModulus;
     const cBarModes base = model.Solve(modes);

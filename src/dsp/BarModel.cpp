@@ -329,6 +329,12 @@ double cBarModel::MinThickness(double from, double to) const
 
 cBarModes cBarModel::Solve(int count) const
 {
+    const bool thick = !m_profile.empty() && std::all_of(m_profile.begin(), m_profile.end(), [](const cProfilePoint& p) {
+        return p.thickness > 0.0 && std::isfinite(p.thickness) && std::isfinite(p.position);
+    });
+    if (!thick || !(m_length > 0.0) || !(m_width > 0.0) || !(m_density > 0.0) || !(m_youngsModulus > 0.0) ||
+        !(m_eOverG > 0.0) || m_elements < 1 || count < 1)
+        return {};
     const std::vector<Element> coarse = Mesh(*this);
     const std::vector<Element> fine = Halved(coarse);
     cBarModes modes;

@@ -49,7 +49,8 @@ public:
     double Thickness(double position) const;
     double MinThickness(double from, double to) const;
 
-    // The lowest bending modes; the two rigid-body modes of the free bar are left out.
+    // The lowest bending modes; the two rigid-body modes of the free bar are left out. None
+    // for a bar without a length, a width, a density, a modulus or a positive thickness.
     cBarModes Solve(int count) const;
 
     // For each mode of Solve's result, its change in cents per mm of depth of a cut over

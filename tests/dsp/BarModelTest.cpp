@@ -146,6 +146,24 @@ TEST(BarModel, CutSensitivityAgreesWithTheCutBarsModes)
     }
 }
 
+TEST(BarModel, NoModesOfABarThatIsNone)
+{
+    const auto broken = std::vector<void (*)(cBarModel&)>{
+        [](cBarModel& b) { b.m_profile.clear(); },
+        [](cBarModel& b) { b.m_profile[1].thickness = 0.0; },
+        [](cBarModel& b) { b.m_length = 0.0; },
+        [](cBarModel& b) { b.m_width = 0.0; },
+        [](cBarModel& b) { b.m_youngsModulus = 0.0; },
+        [](cBarModel& b) { b.m_density = std::nan(""); },
+        [](cBarModel& b) { b.m_elements = 0; },
+    };
+    for (std::size_t i = 0; i < broken.size(); ++i) {
+        cBarModel bar = Arched();
+        broken[i](bar);
+        EXPECT_TRUE(bar.Solve(3).frequencies.empty()) << "case " << i;
+    }
+}
+
 TEST(BarModel, CutsLeaveStepsAndTrimsCountFromTheNewEnd)
 {
     struct Cut
