@@ -308,13 +308,6 @@ void Eigen(const cBarModel& bar, const std::vector<Element>& elements, int count
 
 } // namespace
 
-double cBarModel::Thickness(double position) const
-{
-    double left, right;
-    Limits(m_profile, position, left, right);
-    return std::min(left, right);
-}
-
 double cBarModel::MinThickness(double from, double to) const
 {
     double left, right, thinnest;

@@ -44,9 +44,7 @@ struct cBarModes
 class cBarModel
 {
 public:
-    // Piecewise linear between the points, which are sorted by position and cover 0 .. the
-    // length; two points at one position make a step.
-    double Thickness(double position) const;
+    // The thinnest the profile is over [from, to].
     double MinThickness(double from, double to) const;
 
     // The lowest bending modes; the two rigid-body modes of the free bar are left out. None
@@ -54,8 +52,8 @@ public:
     cBarModes Solve(int count) const;
 
     // For each mode of Solve's result, its change in cents per mm of depth of a cut over
-    // [from, to] on the underside (first order, from the modes alone). Exact in the limit
-    // when from and to are among the mesh's nodes (m_nodesAt).
+    // [from, to] on the underside, to first order, from the modes alone. An element partly
+    // under the cut counts by the share covered, so from and to belong among m_nodesAt.
     std::vector<double> CutSensitivity(const cBarModes& modes, double from, double to) const;
 
     // Material taken off the underside over [from, to], which leaves steps at its edges;
@@ -65,6 +63,8 @@ public:
 
     double m_length = 0.0;         // mm
     double m_width = 0.0;          // mm
+    // Piecewise linear between the points, which are sorted by position and cover 0 .. the
+    // length; two points at one position make a step.
     std::vector<cProfilePoint> m_profile;
     double m_density = 0.0;        // kg/m^3
     double m_youngsModulus = 0.0;  // Pa
