@@ -46,17 +46,22 @@ cLiveInput::cLiveInput(wxWindow* box)
     grid->Add(m_levelText, 0, wxEXPAND | wxALL, 5);
     m_levelColumn = grid;
 
-    m_levelSlider->Bind(wxEVT_SLIDER, [this](wxCommandEvent& event) {
-        if (m_onLevelMoved)
-            m_onLevelMoved(m_levelSlider->GetValue());
-        event.Skip();
-    });
+    m_levelSlider->Bind(wxEVT_SLIDER, &cLiveInput::OnSlider, this);
 }
 
 cLiveInput::~cLiveInput()
 {
-    // The capture thread stops before anything it could reach is gone.
+    // The controls outlive this object, inside the window being taken down; the capture
+    // thread stops before anything it could reach is gone.
+    m_levelSlider->Unbind(wxEVT_SLIDER, &cLiveInput::OnSlider, this);
     m_recorder.reset();
+}
+
+void cLiveInput::OnSlider(wxCommandEvent& event)
+{
+    if (m_onLevelMoved)
+        m_onLevelMoved(m_levelSlider->GetValue());
+    event.Skip();
 }
 
 void cLiveInput::SetLevel(int percent)

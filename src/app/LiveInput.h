@@ -48,5 +48,7 @@ public:
     wxStaticText* m_progressText = nullptr;
 
 private:
+    void OnSlider(wxCommandEvent& event);
+
     std::chrono::steady_clock::time_point m_lastTick = std::chrono::steady_clock::now();
 };

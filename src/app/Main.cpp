@@ -185,6 +185,9 @@ cMain::~cMain()
     // anything it could reach is gone.
     m_timer.reset();
     m_live.reset();
+    // The controls outlive the units, inside the frame being taken down.
+    m_peaksSizer->GetStaticBox()->Unbind(wxEVT_SIZE, &cMain::OnPeaksResized, this);
+    m_projectPanel.reset();
 }
 
 void cMain::BuildMenus()

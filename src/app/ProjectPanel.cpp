@@ -31,14 +31,27 @@ cProjectPanel::cProjectPanel(wxWindow* frame)
     m_sizer->Add(column, 1, wxEXPAND);
 
     m_barList->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &cProjectPanel::OnBarSelected, this);
-    m_strikeChoice->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
-        if (const int64_t id = SelectedStrike(); id && m_onStrikeChosen)
-            m_onStrikeChosen(id);
-    });
-    m_deleteButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-        if (const int64_t id = SelectedStrike(); id && m_onDeleteStrike)
-            m_onDeleteStrike(id);
-    });
+    m_strikeChoice->Bind(wxEVT_CHOICE, &cProjectPanel::OnStrikeChosen, this);
+    m_deleteButton->Bind(wxEVT_BUTTON, &cProjectPanel::OnDelete, this);
+}
+
+cProjectPanel::~cProjectPanel()
+{
+    m_barList->Unbind(wxEVT_DATAVIEW_SELECTION_CHANGED, &cProjectPanel::OnBarSelected, this);
+    m_strikeChoice->Unbind(wxEVT_CHOICE, &cProjectPanel::OnStrikeChosen, this);
+    m_deleteButton->Unbind(wxEVT_BUTTON, &cProjectPanel::OnDelete, this);
+}
+
+void cProjectPanel::OnStrikeChosen(wxCommandEvent&)
+{
+    if (const int64_t id = SelectedStrike(); id && m_onStrikeChosen)
+        m_onStrikeChosen(id);
+}
+
+void cProjectPanel::OnDelete(wxCommandEvent&)
+{
+    if (const int64_t id = SelectedStrike(); id && m_onDeleteStrike)
+        m_onDeleteStrike(id);
 }
 
 void cProjectPanel::Refresh(const cProject* project)

@@ -18,6 +18,8 @@ class cProjectPanel
 {
 public:
     explicit cProjectPanel(wxWindow* frame);
+    // The controls outlive this object, inside the window being taken down.
+    ~cProjectPanel();
 
     // Lists the project's bars again; nothing is chosen afterwards. No project: empty.
     void Refresh(const cProject* project);
@@ -40,4 +42,6 @@ public:
 
 private:
     void OnBarSelected(wxDataViewEvent& event);
+    void OnStrikeChosen(wxCommandEvent& event);
+    void OnDelete(wxCommandEvent& event);
 };
