@@ -60,7 +60,10 @@ pactl set-default-source nullsink.monitor
 # An idle null sink's monitor delivers late and in bursts; keep it rendering.
 pacat -p --latency-msec=10 --raw --format=s16le --rate=48000 --channels=1 -d nullsink /dev/zero &
 feeder_pid=$!
-sleep 3
+# It delivers late and in bursts at first: ready once a second of samples has come through.
+received=$(timeout 20 parec -d nullsink.monitor --raw --format=s16le --rate=48000 --channels=1 2>/dev/null |
+           head -c 96000 | wc -c || true)
+[ "$received" = 96000 ] || { echo "The null sink's monitor delivers nothing:"; cat "$runtime/pulse.log"; exit 1; }
 # OpenAL would otherwise fall back to ALSA and fill the log when a test removes the server.
 export ALSOFT_DRIVERS=pulse
 

@@ -33,6 +33,7 @@ bool cAudioRecorder::onProcessSamples(const sf::Int16* samples, std::size_t samp
         m_converted[i] = FromInt16(samples[i]);
     }
     m_inputPeak.store(static_cast<float>(loudest * (1.0 / 32768.0)), std::memory_order_relaxed);
+    m_received.fetch_add(sampleCount, std::memory_order_relaxed);
 
     std::lock_guard<std::mutex> guard(m_lock);
     Feed(m_converted.data(), sampleCount, m_threshold.load(std::memory_order_relaxed),

@@ -40,6 +40,10 @@ public:
     // complete and waits for the hand-over).
     std::atomic<float> m_inputPeak{0.0f};
     std::atomic<uint32_t> m_collected{0};
+    // Every sample the device has delivered since the recorder was made: whoever must know
+    // that the stream flows (a test waiting for the silence before a strike, a watch for a
+    // lost device) compares two readings of it.
+    std::atomic<uint64_t> m_received{0};
     // After a capture, no trigger before the input has stayed below the trigger level for
     // this many samples in a row, so that a ringing tail does not start the next capture.
     // 0: the next loud sample triggers.

@@ -26,7 +26,7 @@ protected:
     {
         m_main = new cMain();
         m_main->Show();
-        Pump(std::chrono::milliseconds(300));
+        ASSERT_TRUE(PumpUntilDrawn(*m_main));
         m_main->Bind(wxEVT_TIMER, [this](wxTimerEvent& event) { ++m_ticks; event.Skip(); });
     }
 
@@ -63,7 +63,9 @@ protected:
     {
         const std::string path = TempPath("fault.wav");
         WriteWav(path, StruckBar({frequency, 4 * frequency, 10 * frequency}, 0.9, 48000, 24000, 96000), 48000);
-        Pump(std::chrono::milliseconds(300));
+        // Silence before the strike, for the samples that go before the trigger.
+        if (!PumpUntilReceived(*m_main, m_main->m_fftSize / 10 + 4800))
+            return false;
         const bool played = PlayWav(path);
         std::remove(path.c_str());
         return played && PumpUntil([&] { return m_main->m_noteText->GetLabel() == note; },
@@ -140,7 +142,7 @@ TEST_F(Faults, ExtremeInputFlowsThroughTheWholeCycle)
         square[i] = (i / 50) % 2 ? -1.0 : 32767 / 32768.0;
     for (const auto* capture : {&square, &silence, &low, &high, &square}) {
         ASSERT_TRUE(HandOver(*m_main, *capture));
-        Pump(std::chrono::milliseconds(50));  // let the plots paint too
+        ASSERT_TRUE(PumpUntilDrawn(*m_main));  // the plots paint the capture too
         for (const cPlot* plot : {m_main->m_liveAudioPlot, m_main->m_fftPlot}) {
             for (const wxString& label : plot->m_xLabels)
                 EXPECT_TRUE(Finite(label)) << label;

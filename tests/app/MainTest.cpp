@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "app/MenuId.h"
 #include "app/ProjectPanel.h"
+#include "app/SettingsStore.h"
 #include "dsp/Reader.h"
 #include "audio/AudioRecorder.h"
 #include "audio/DlgInputDevice.h"
@@ -114,7 +115,7 @@ protected:
         wxRemoveFile(cMain::SettingsPath());
         m_main = new cMain();
         m_main->Show();
-        Pump(std::chrono::milliseconds(200));
+        ASSERT_TRUE(zelomar::test::PumpUntilDrawn(*m_main));
     }
 
     void TearDown() override { EXPECT_TRUE(DestroyAndWait(m_main)); }
@@ -385,19 +386,17 @@ TEST_F(MainWindow, ACaptureRepaintsEachVisiblePlotOnceWithEveryLabelWhole)
     std::map<cPlot*, int> paints;
     for (cPlot* plot : {m_main->m_liveAudioPlot, m_main->m_fftPlot})
         plot->Bind(wxEVT_PAINT, [&paints, plot](wxPaintEvent& event) { ++paints[plot]; event.Skip(); });
-    // The paints of the window's first showing may come late on a busy machine: wait until
-    // nothing has been painted for a while.
+    // Whatever a paint is asked for, it comes within the ticks that follow: drawn once, and
+    // then five more ticks without a paint.
     auto settle = [&] {
-        int before = -1;
-        while (before != paints[m_main->m_liveAudioPlot] + paints[m_main->m_fftPlot]) {
-            before = paints[m_main->m_liveAudioPlot] + paints[m_main->m_fftPlot];
-            Pump(std::chrono::milliseconds(400));
-        }
+        ASSERT_TRUE(zelomar::test::PumpUntilDrawn(*m_main));
+        ASSERT_TRUE(zelomar::test::PumpTicks(*m_main, 5));
     };
     settle();
     paints.clear();
     ASSERT_TRUE(Strike(BarCapture()));
-    settle();
+    ASSERT_TRUE(PumpUntil([&] { return paints[m_main->m_liveAudioPlot] > 0 && paints[m_main->m_fftPlot] > 0; }));
+    ASSERT_TRUE(zelomar::test::PumpTicks(*m_main, 5));
     EXPECT_EQ(paints[m_main->m_liveAudioPlot], 1);
     EXPECT_EQ(paints[m_main->m_fftPlot], 1);
 
@@ -423,7 +422,8 @@ TEST_F(MainWindow, ACaptureRepaintsEachVisiblePlotOnceWithEveryLabelWhole)
     settle();
     paints.clear();
     ASSERT_TRUE(Strike(BarCapture()));
-    settle();
+    ASSERT_TRUE(PumpUntil([&] { return paints[m_main->m_liveAudioPlot] > 0; }));
+    ASSERT_TRUE(zelomar::test::PumpTicks(*m_main, 5));
     EXPECT_EQ(paints[m_main->m_liveAudioPlot], 1);
     EXPECT_EQ(paints[m_main->m_fftPlot], 0);
     Toggle(MenuViewFft);
@@ -506,7 +506,7 @@ TEST_F(MainWindow, TheWaterfallShowsEachPartialUnderItsPeakFadingAtItsRate)
     }
 
     // What the screen shows: the image between the labels, time running down.
-    Pump(std::chrono::milliseconds(300));
+    ASSERT_TRUE(zelomar::test::PumpUntilDrawn(*m_main));
     const wxSize wsize = m_main->m_waterfall->GetClientSize();
     const wxImage screen = zelomar::test::RenderToImage(wsize.x, wsize.y, [&](wxDC& dc) {
         wxClientDC client(m_main->m_waterfall);
@@ -521,7 +521,7 @@ TEST_F(MainWindow, TheWaterfallShowsEachPartialUnderItsPeakFadingAtItsRate)
         ASSERT_TRUE(zelomar::test::IsGrey(screen, x, 0, 255, 255)) << x;
     // For the picture, the waterfall gets the waveform's room.
     Toggle(MenuViewLiveAudio);
-    Pump(std::chrono::milliseconds(500));
+    ASSERT_TRUE(zelomar::test::PumpUntilDrawn(*m_main));
     SaveScreenshot(m_main, "screenshot-waterfall.png");
 
     // Silence and full scale: drawn without fault; unchecked again, hidden.
@@ -530,7 +530,7 @@ TEST_F(MainWindow, TheWaterfallShowsEachPartialUnderItsPeakFadingAtItsRate)
     for (std::size_t i = 0; i < loud.size(); ++i)
         loud[i] = (i / 5) % 2 ? 1.0 : -1.0;
     ASSERT_TRUE(Strike(loud));
-    Pump(std::chrono::milliseconds(200));
+    ASSERT_TRUE(zelomar::test::PumpUntilDrawn(*m_main));
     Toggle(MenuViewWaterfall);
     EXPECT_FALSE(m_main->m_waterfall->IsShown());
     EXPECT_EQ(AreaOnScreen(m_main->m_fftPlot).left, alone.left);
@@ -676,7 +676,7 @@ TEST_F(MainWindow, TuningTargetColumnsAndGlance)
     EXPECT_EQ(m_main->m_targetTexts[0]->GetLabel(), L"4\u00d7  +2.00 Cent");
     EXPECT_EQ(m_main->m_targetTexts[0]->GetForegroundColour(), wxColour(0, 160, 0));
     EXPECT_EQ(m_main->m_targetTexts[1]->GetLabel(), L"10\u00d7  -12.00 Cent");
-    Pump(std::chrono::milliseconds(300));
+    ASSERT_TRUE(zelomar::test::PumpUntilDrawn(*m_main));
     SaveScreenshot(m_main, "screenshot-target.png");
     Toggle(MenuFineFrequency);
 
@@ -822,8 +822,10 @@ TEST_F(MainWindow, TheNoteDisplayGrowsAndShrinksWithTheWindow)
 {
     const int note = m_main->m_noteText->GetFont().GetPointSize();
     const int cent = m_main->m_centText->GetFont().GetPointSize();
+    // The toolkit lays the window out again once the server has answered the new size.
     m_main->SetSize(1400, 1000);
-    Pump(std::chrono::milliseconds(300));
+    EXPECT_TRUE(PumpUntil([&] { return m_main->m_noteText->GetFont().GetPointSize() > note * 3 / 2; }));
+    ASSERT_TRUE(zelomar::test::PumpUntilDrawn(*m_main));
     EXPECT_GT(m_main->m_noteText->GetFont().GetPointSize(), note * 3 / 2);
     EXPECT_GT(m_main->m_centText->GetFont().GetPointSize(), cent * 3 / 2);
     // Readable whole: the note's text lies inside its group.
@@ -831,7 +833,8 @@ TEST_F(MainWindow, TheNoteDisplayGrowsAndShrinksWithTheWindow)
     const wxRect text = m_main->m_noteText->GetRect();
     EXPECT_LE(text.GetBottom(), group.GetHeight());
     m_main->SetSize(800, 600);
-    Pump(std::chrono::milliseconds(300));
+    EXPECT_TRUE(PumpUntil([&] { return m_main->m_noteText->GetFont().GetPointSize() == note; }));
+    ASSERT_TRUE(zelomar::test::PumpUntilDrawn(*m_main));
     EXPECT_EQ(m_main->m_noteText->GetFont().GetPointSize(), note);
     EXPECT_EQ(m_main->m_centText->GetFont().GetPointSize(), cent);
 }
@@ -842,7 +845,7 @@ TEST_F(MainWindow, TheMeterAndTheProgressFollowAPlayedStrike)
     m_main->m_menuBar->Check(MenuFftSizeFirst + 7, true);  // 262144 points, 5.5 s
     Command(MenuFftSizeFirst + 7);
     EXPECT_EQ(m_main->m_captureProgress->GetRange(), 262144);
-    Pump(std::chrono::milliseconds(300));
+    ASSERT_TRUE(PumpUntilReceived(*m_main, 4800));  // the restarted recorder listens
     EXPECT_EQ(m_main->m_captureProgress->GetValue(), 0);
     EXPECT_EQ(m_main->m_progressText->GetLabel(), L"Warte auf Anschlag \u2026");
 
@@ -871,7 +874,7 @@ TEST_F(MainWindow, TheMeterAndTheProgressFollowAPlayedStrike)
     EXPECT_GT(progress.size(), 10u) << "the bar moved while the capture filled";
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_GT(meter, 0.5f);
-    Pump(std::chrono::milliseconds(100));
+    ASSERT_TRUE(PumpTicks(*m_main, 2));
     EXPECT_EQ(m_main->m_captureProgress->GetValue(), 0);
     EXPECT_EQ(m_main->m_peakList->GetTextValue(0, 0), "C5");
 }
@@ -882,7 +885,7 @@ cMain* Restart(cMain*& main)
     EXPECT_TRUE(DestroyAndWait(main));
     main = new cMain();
     main->Show();
-    Pump(std::chrono::milliseconds(200));
+    EXPECT_TRUE(zelomar::test::PumpUntilDrawn(*main));
     return main;
 }
 
@@ -905,8 +908,12 @@ TEST_F(MainWindow, EverySettingIsRememberedAcrossStarts)
     m_main->SetReferencePitch(443.5);
     m_main->SetTargetRatios({1.0, 2.5, 7.0});
     m_main->SetSize(wxRect(40, 30, 1000, 700));
-    Pump(std::chrono::milliseconds(200));
-    ASSERT_TRUE(wxFileExists(cMain::SettingsPath()));
+    // The place is stored once the toolkit reports the move and the new size.
+    ASSERT_TRUE(PumpUntil([] {
+        std::vector<wxString> reset;
+        const cSettings saved = cSettingsStore::Load(cMain::SettingsPath(), reset);
+        return saved.x == 40 && saved.y == 30 && saved.width == 1000 && saved.height == 700;
+    }));
     const std::string device = m_main->m_recorder->getDevice();
 
     cMain* main = Restart(m_main);
@@ -1335,7 +1342,7 @@ TEST_F(MainWindow, CapturesThatChangeNothingOrLittle)
 
     // Ticks without a capture: nothing changes, not even the level line.
     m_main->m_levelSlider->SetValue(20);
-    Pump(std::chrono::milliseconds(100));
+    ASSERT_TRUE(zelomar::test::PumpTicks(*m_main, 5));
     EXPECT_EQ(m_main->m_levelSeries->m_points, level);
     EXPECT_EQ(m_main->m_liveAudioSeries->m_points, wave);
 
@@ -1387,7 +1394,7 @@ TEST_F(MainWindow, StrikePlayedIntoTheCaptureDeviceIsNamed)
         StruckBar({525.6, 2102.4, 5256.0}, 0.9, rate, rate / 2, 2 * rate);
     const std::string path = TempPath("bar.wav");
     WriteWav(path, played, rate);
-    Pump(std::chrono::milliseconds(300));  // the ring fills with silence
+    ASSERT_TRUE(PumpUntilReceived(*m_main, 65536 / 10 + 4800));  // silence before the strike
     ASSERT_TRUE(PlayWav(path));
     std::remove(path.c_str());
     ASSERT_TRUE(PumpUntil([&] { return m_main->m_peakList->GetItemCount() > 0; },
@@ -1413,7 +1420,7 @@ TEST_F(MainWindow, StrikePlayedIntoTheCaptureDeviceIsNamed)
     EXPECT_EQ(m_main->m_noteText->GetLabel(), expected[0][0]);
     EXPECT_EQ(m_main->m_centText->GetLabel(), expected[0][2]);
 
-    Pump(std::chrono::milliseconds(200));
+    ASSERT_TRUE(zelomar::test::PumpUntilDrawn(*m_main));
     SaveScreenshot(m_main, "screenshot-strike.png");
 }
 
@@ -1453,7 +1460,7 @@ TEST_F(MainWindow, FftSizeItemsKeepSizeCaptureLengthAndEngineTogether)
     zelomar::test::PutCapture(*m_main, std::vector<double>(65536, 0.0));
     Command(MenuFftSize65536);
     EXPECT_FLOAT_EQ(m_main->m_fft->m_window[0], 0.08f);
-    Pump(std::chrono::milliseconds(100));
+    ASSERT_TRUE(zelomar::test::PumpTicks(*m_main, 5));
     EXPECT_EQ(Rows().size(), 3u);  // no silent capture was analysed
 }
 
@@ -1755,7 +1762,7 @@ TEST(MainExit, BeendenStopsTheTimerAndClosesTheWindow)
 {
     auto* main = new cMain();
     main->Show();
-    Pump(std::chrono::milliseconds(100));
+    ASSERT_TRUE(zelomar::test::PumpUntilDrawn(*main));
     bool timerStoppedFirst = false;
     main->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
         timerStoppedFirst = !main->m_timer->IsRunning();

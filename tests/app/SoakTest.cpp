@@ -101,7 +101,7 @@ TEST(Soak, EveryCaptureIsAnalysedWhileSettingsChange)
     ASSERT_TRUE(feeder.Running());
     auto* main = new cMain();
     main->Show();
-    Pump(std::chrono::milliseconds(300));
+    ASSERT_TRUE(zelomar::test::PumpUntilDrawn(*main));
 
     // What the toolkit does when the user picks an item: radio items get the mark, check
     // items toggle it, then the command goes out.

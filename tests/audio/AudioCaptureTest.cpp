@@ -18,16 +18,16 @@ using zelomar::test::StruckBar;
 using zelomar::test::TempPath;
 using zelomar::test::WriteWav;
 
-bool WaitForCapture(cAudioRecorder& recorder, std::vector<double>& capture,
-                    std::chrono::seconds timeout)
+// Polls `done` until it holds or the timeout passes.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(10))
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (recorder.TakeCapture(capture))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return false;
+    return true;
 }
 
 TEST(AudioCapture, PlayedStrikeArrivesWholeAndAlignedAtTheTrigger)
@@ -45,10 +45,10 @@ TEST(AudioCapture, PlayedStrikeArrivesWholeAndAlignedAtTheTrigger)
     ASSERT_TRUE(recorder.start(rate)) << "no capture device: is the test's sound server running?";
     EXPECT_EQ(recorder.getSampleRate(), static_cast<unsigned>(rate));
     // Let the ring fill with the silence before the strike.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitUntil([&] { return recorder.m_received.load() >= 8192 + 4800; }));
     ASSERT_TRUE(PlayWav(path));
     std::vector<double> capture;
-    ASSERT_TRUE(WaitForCapture(recorder, capture, std::chrono::seconds(10)));
+    ASSERT_TRUE(WaitUntil([&] { return recorder.TakeCapture(capture); }));
     recorder.stop();
     std::remove(path.c_str());
     ASSERT_EQ(capture.size(), 8192u);
@@ -60,18 +60,6 @@ TEST(AudioCapture, PlayedStrikeArrivesWholeAndAlignedAtTheTrigger)
     ASSERT_GE(trigger, preTrigger);
     for (std::size_t i = 0; i < capture.size(); ++i)
         ASSERT_EQ(capture[i], played[trigger - (preTrigger - 1) + i] / 32768.0) << i;
-}
-
-// Waits until the published peak of a block satisfies `done`.
-bool WaitForPeak(cAudioRecorder& recorder, const std::function<bool(float)>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done(recorder.m_inputPeak.load()))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
 }
 
 TEST(AudioCapture, TheMeterReadsThePeakOfThePlayedBlocks)
@@ -87,17 +75,18 @@ TEST(AudioCapture, TheMeterReadsThePeakOfThePlayedBlocks)
     cAudioRecorder recorder;
     recorder.m_threshold = 1.01f;  // no capture: only the meter counts here
     ASSERT_TRUE(recorder.start(rate));
-    EXPECT_TRUE(WaitForPeak(recorder, [](float peak) { return peak == 0.0f; })) << "silence";
+    EXPECT_TRUE(WaitUntil([&] { return recorder.m_inputPeak.load() == 0.0f; })) << "silence";
     std::thread player([&] { PlayWav(path); });
     float loudest = 0.0f;
-    EXPECT_TRUE(WaitForPeak(recorder, [&](float peak) {
+    EXPECT_TRUE(WaitUntil([&] {
+        const float peak = recorder.m_inputPeak.load();
         loudest = std::max(loudest, peak);
         return peak > 0.29f;
     }));
     player.join();
     std::remove(path.c_str());
     EXPECT_NEAR(loudest, 0.3f, 1.0f / 32768.0f);
-    EXPECT_TRUE(WaitForPeak(recorder, [](float peak) { return peak == 0.0f; })) << "silence again";
+    EXPECT_TRUE(WaitUntil([&] { return recorder.m_inputPeak.load() == 0.0f; })) << "silence again";
     recorder.stop();
 }
 

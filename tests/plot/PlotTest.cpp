@@ -382,15 +382,27 @@ bool AnyRed(const wxImage& image)
 TEST_F(PlotTest, ReplaceSeriesRepaintsOnceThroughThePaintHandler)
 {
     m_frame->SetClientSize(400, 300);
+    // A strip beside the plot: the toolkit draws every window of a frame that waits for a
+    // paint in one pass, so once the strip has painted after a call, a paint the call asked
+    // for has come too.
+    m_plot->SetSize(0, 0, 400, 290);
+    auto* strip = new wxWindow(m_frame, wxID_ANY, wxPoint(0, 290), wxSize(400, 10));
+    int stripPaints = 0;
+    strip->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) { ++stripPaints; event.Skip(); });
+    auto paintPass = [&] {
+        const int before = stripPaints;
+        strip->Refresh();
+        return zelomar::test::PumpUntil([&] { return stripPaints > before; });
+    };
     m_frame->Show();
-    zelomar::test::Pump(std::chrono::milliseconds(300));
+    ASSERT_TRUE(zelomar::test::PumpUntilPainted({m_plot, strip}));
     int paints = 0;
     m_plot->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) { ++paints; event.Skip(); });
 
     cPlotSeries diagonal;
     diagonal.SetPoints({{0.0, 0.0}, {1.0, 1.0}});
     m_plot->AddSeries(diagonal);
-    zelomar::test::Pump(std::chrono::milliseconds(200));
+    ASSERT_TRUE(paintPass());
     EXPECT_EQ(paints, 0) << "AddSeries repainted";
 
     cPlotSeries other;
@@ -399,7 +411,7 @@ TEST_F(PlotTest, ReplaceSeriesRepaintsOnceThroughThePaintHandler)
     m_plot->ReplaceSeries(-1, other);
     ASSERT_EQ(m_plot->m_series.size(), 1u);
     EXPECT_EQ(m_plot->m_series[0].m_points, diagonal.m_points);
-    zelomar::test::Pump(std::chrono::milliseconds(200));
+    ASSERT_TRUE(paintPass());
     EXPECT_EQ(paints, 0) << "ReplaceSeries on a missing index repainted";
     EXPECT_FALSE(AnyRed(Screen(m_plot)));
 
@@ -410,7 +422,7 @@ TEST_F(PlotTest, ReplaceSeriesRepaintsOnceThroughThePaintHandler)
     EXPECT_EQ(m_plot->m_series[0].m_points, other.m_points);
     EXPECT_EQ(paints, 0);
     EXPECT_TRUE(zelomar::test::PumpUntil([&] { return paints > 0; }));
-    zelomar::test::Pump(std::chrono::milliseconds(200));
+    ASSERT_TRUE(paintPass());
     EXPECT_EQ(paints, 1);
     EXPECT_TRUE(AnyRed(Screen(m_plot)));
 }

@@ -5,6 +5,8 @@
 
 #include "app/Main.h"
 #include "audio/AudioRecorder.h"
+#include "plot/Plot.h"
+#include "plot/Waterfall.h"
 #include "support/WxEnvironment.h"
 
 #include <vector>
@@ -39,6 +41,42 @@ inline bool HandOver(cMain& main, const std::vector<double>& capture)
 {
     PutCapture(main, capture);
     return PumpUntil([&] { return !main.m_recorder->HasCapture(); });
+}
+
+// Runs the event loop until the window's shown plots have painted what the window now holds;
+// after Show, until the window is on screen and laid out.
+inline bool PumpUntilDrawn(cMain& main)
+{
+    std::vector<wxWindow*> plots;
+    for (wxWindow* plot : {static_cast<wxWindow*>(main.m_liveAudioPlot), static_cast<wxWindow*>(main.m_fftPlot),
+                           static_cast<wxWindow*>(main.m_waterfall)}) {
+        if (plot->IsShownOnScreen())
+            plots.push_back(plot);
+    }
+    return PumpUntilPainted(plots);
+}
+
+// Runs the event loop until the window's timer has ticked `count` times: long enough for
+// anything a tick would do to have been done.
+inline bool PumpTicks(cMain& main, int count)
+{
+    int ticks = 0;
+    auto counter = [&ticks](wxTimerEvent& event) {
+        ++ticks;
+        event.Skip();
+    };
+    main.Bind(wxEVT_TIMER, counter);
+    const bool ticked = PumpUntil([&] { return ticks >= count; });
+    main.Unbind(wxEVT_TIMER, counter);
+    return ticked;
+}
+
+// Runs the event loop until the recorder has received `count` samples more than now, e.g.
+// the silence that goes before a played strike.
+inline bool PumpUntilReceived(cMain& main, uint64_t count)
+{
+    const uint64_t until = main.m_recorder->m_received.load() + count;
+    return PumpUntil([&] { return main.m_recorder->m_received.load() >= until; });
 }
 
 } // namespace zelomar::test

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -80,9 +81,9 @@ bool PulseServer::Start()
     m_feeder = Spawn({"pacat", "-s", m_socket, "-p", "--latency-msec=10", "--raw",
                       "--format=s16le", "--rate=48000", "--channels=1", "-d", "nullsink", "/dev/zero"},
                      {});
-    // An idle null sink delivers late at first.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    return m_feeder > 0;
+    // An idle null sink delivers late and in bursts at first: the server is ready once a
+    // second of samples has come through the monitor.
+    return m_feeder > 0 && MonitorDelivers();
 }
 
 void PulseServer::Kill()
@@ -94,6 +95,19 @@ void PulseServer::Kill()
 void PulseServer::Use() const
 {
     setenv("PULSE_SERVER", ("unix:" + m_socket).c_str(), 1);
+}
+
+bool PulseServer::MonitorDelivers() const
+{
+    const std::string command = "timeout 20 parec -s '" + m_socket + "' -d nullsink.monitor --raw"
+                                " --format=s16le --rate=48000 --channels=1 2>/dev/null | head -c 96000 | wc -c";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    long bytes = 0;
+    const bool read = std::fscanf(pipe, "%ld", &bytes) == 1;
+    pclose(pipe);
+    return read && bytes == 96000;
 }
 
 bool PulseServer::Pactl(const std::string& arguments) const

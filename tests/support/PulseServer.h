@@ -22,6 +22,7 @@ public:
 
 private:
     bool Pactl(const std::string& arguments) const;
+    bool MonitorDelivers() const;
 
     std::string m_dir;
     std::string m_socket;

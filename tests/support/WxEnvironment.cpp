@@ -8,6 +8,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
+#include <wx/window.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +95,40 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 void Pump(std::chrono::milliseconds duration)
 {
     PumpUntil([] { return false; }, duration);
+}
+
+namespace {
+
+// Counts paints through a member handler, so that it can be unbound again.
+struct PaintProbe
+{
+    void OnPaint(wxPaintEvent& event)
+    {
+        ++paints;
+        event.Skip();
+    }
+    int paints = 0;
+};
+
+} // namespace
+
+bool PumpUntilPainted(const std::vector<wxWindow*>& windows, std::chrono::milliseconds timeout)
+{
+    std::vector<PaintProbe> probes(windows.size());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        windows[i]->Bind(wxEVT_PAINT, &PaintProbe::OnPaint, &probes[i]);
+        windows[i]->Refresh();
+    }
+    const bool painted = PumpUntil([&] {
+        for (const PaintProbe& probe : probes) {
+            if (probe.paints == 0)
+                return false;
+        }
+        return !wxTheApp->Pending();
+    }, timeout);
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        windows[i]->Unbind(wxEVT_PAINT, &PaintProbe::OnPaint, &probes[i]);
+    return painted;
 }
 
 bool DestroyAndWait(wxWindow* window)

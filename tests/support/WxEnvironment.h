@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 class wxApp;
 class wxDialog;
@@ -20,6 +21,13 @@ bool PumpUntil(const std::function<bool()>& done,
 
 // Runs the event loop for a while, so timers fire and windows settle.
 void Pump(std::chrono::milliseconds duration);
+
+// Asks each window to repaint and runs the event loop until each has painted, and then until
+// no event is pending: what is on screen is then what the windows are now. A window that
+// is not yet mapped paints once the server maps it, so this also waits for a window's first
+// showing. False when one of them has not painted before the timeout.
+bool PumpUntilPainted(const std::vector<wxWindow*>& windows,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // Destroys a top-level window as the toolkit does after a close and waits until it is gone.
 bool DestroyAndWait(wxWindow* window);
