@@ -3,8 +3,11 @@
 #include "plot/LevelMeter.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
+
+const wchar_t kSilentText[] = L"Eingabegerät antwortet nicht \u2013 es wird erneut verbunden \u2026";
 
 wxString LevelText(int percent)
 {
@@ -86,9 +89,71 @@ bool cLiveInput::Restart(const std::string& device, uint32_t rate, uint32_t leng
     m_recorder->stop();
     if (!device.empty() && device != m_recorder->getDevice())
         m_recorder->setDevice(device);
+    m_device = m_recorder->getDevice();
     m_recorder->m_captureLength = static_cast<int32_t>(length);
     m_sampleRate = rate;
+    // A new start: the device has its second to deliver before it counts as silent.
+    m_listening = true;
+    m_lastReceived = m_recorder->m_received.load();
+    m_lastSamples = std::chrono::steady_clock::now();
+    SetDeviceProblem("");
     return m_recorder->start(rate);
+}
+
+void cLiveInput::SetDeviceProblem(const wxString& text)
+{
+    if (text == m_deviceProblem)
+        return;
+    m_deviceProblem = text;
+    if (m_onDeviceProblem)
+        m_onDeviceProblem();
+}
+
+void cLiveInput::Watch(std::chrono::steady_clock::time_point now)
+{
+    const uint64_t received = m_recorder->m_received.load(std::memory_order_relaxed);
+    if (received != m_lastReceived) {
+        m_lastReceived = received;
+        m_lastSamples = now;
+        // Flowing again; a fallback to the default device stays said.
+        if (m_deviceProblem == kSilentText) {
+            const std::string& used = m_recorder->getDevice();
+            SetDeviceProblem(used == m_device ? wxString()
+                                              : wxString::Format(L"Eingabegerät \u201e%s\u201c fehlt \u2013 "
+                                                                 L"Standardgerät \u201e%s\u201c in Gebrauch",
+                                                                 wxString::FromUTF8(m_device), wxString::FromUTF8(used)));
+        }
+        return;
+    }
+    if (!m_listening || now - m_lastSamples < kSilentDevice)
+        return;
+    if (m_deviceProblem != kSilentText) {
+        m_silentSince = now;
+        m_lastAttempt = now - kReconnectInterval;
+        SetDeviceProblem(kSilentText);
+    }
+    if (now - m_lastAttempt >= kReconnectInterval)
+        Reconnect(now);
+}
+
+void cLiveInput::Reconnect(std::chrono::steady_clock::time_point now)
+{
+    m_lastAttempt = now;
+    ++m_reconnects;
+    m_recorder->stop();
+    // Nothing from before the gap may join a capture after it.
+    m_recorder->ForgetStream();
+    std::string device = m_device;
+    const std::vector<std::string> devices = sf::SoundRecorder::getAvailableDevices();
+    const bool listed = std::find(devices.begin(), devices.end(), device) != devices.end();
+    if (!listed && !devices.empty() && now - m_silentSince >= kDeviceGone)
+        device = sf::SoundRecorder::getDefaultDevice();
+    if (device != m_recorder->getDevice())
+        m_recorder->setDevice(device);
+    // Started or not, the device has its second again before the next attempt is due.
+    m_recorder->start(m_sampleRate);
+    m_lastReceived = m_recorder->m_received.load();
+    m_lastSamples = now;
 }
 
 void cLiveInput::Tick()
@@ -96,6 +161,7 @@ void cLiveInput::Tick()
     const auto now = std::chrono::steady_clock::now();
     const double seconds = std::chrono::duration<double>(now - m_lastTick).count();
     m_lastTick = now;
+    Watch(now);
     m_inputMeter->Feed(m_recorder->m_inputPeak.load(std::memory_order_relaxed), seconds);
 
     const uint32_t length = static_cast<uint32_t>(m_recorder->m_captureLength);

@@ -261,7 +261,7 @@ void cMain::SaveSettings()
         m_settings.width = rect.width;
         m_settings.height = rect.height;
     }
-    m_settings.device = m_recorder->getDevice();
+    m_settings.device = m_live->m_device;
     cSettingsStore::Save(SettingsPath(), m_settings);
 }
 
@@ -288,6 +288,7 @@ void cMain::BuildLayout()
         UpdateLevelLine();
         SaveSettings();
     };
+    m_live->m_onDeviceProblem = [this] { ShowStatus(); };
     m_recorder = m_live->m_recorder.get();
     m_levelSlider = m_live->m_levelSlider;
     m_levelText = m_live->m_levelText;

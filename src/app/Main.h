@@ -109,6 +109,8 @@ public:
         wxString warning;
         // The stored strike it is, 0 for a live capture or a recording.
         int64_t storedId = 0;
+        // Samples at the end of the scale: its partials may be distortion products.
+        bool overdriven = false;
     };
     Shown m_shown;
     // Captures the cycle showed, and those it took and dropped (too short for a spectrum).
@@ -153,6 +155,8 @@ public:
     bool m_waterfallStale = false;
     // A new FFT size or window waits for the next capture.
     bool m_enginePending = false;
+    // The status line tells of the input device's trouble.
+    bool m_deviceProblemShown = false;
 
     // The units' controls, by the names the window has always had.
     cAudioRecorder* m_recorder = nullptr;

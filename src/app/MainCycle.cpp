@@ -69,12 +69,14 @@ void cMain::ShowCapture(const cReadingSettings& settings, int64_t storedId)
             strongest = m;
     }
     const uint32_t firstTested = cPeakDetector(cPeakDetector::kDefaultSpan, 0.0).FirstTestedBin();
+    const bool overdriven = cStrikeTrigger::Clipped(m_capture);
     m_shown = {true, settings, analysis.m_partials,
-               strongest != 0 && strongest < firstTested
+               overdriven ? wxString(L"Übersteuert \u2013 Eingangspegel verringern")
+               : strongest != 0 && strongest < firstTested
                    ? wxString::Format(L"Stärkster Teilton unter %.0f Hz \u2013 größere FFT wählen",
                                       firstTested * binWidth)
                    : wxString(),
-               storedId};
+               storedId, overdriven};
     UpdateLevelLine();
 
     std::vector<std::pair<double, double>>& points = m_fftSeries->m_points;
@@ -86,7 +88,7 @@ void cMain::ShowCapture(const cReadingSettings& settings, int64_t storedId)
     m_fftSeries->m_xMax = 100000.0;
     m_fftPlot->ReplaceSeries(0, *m_fftSeries);
 
-    m_reading->Show(settings, m_shown.partials);
+    m_reading->Show(settings, m_shown.partials, overdriven);
     m_menuFile->Enable(MenuSave, true);
     m_menuFile->Enable(MenuSaveRecording, true);
     // Computed only while it can be seen; otherwise once it is shown again.
@@ -130,13 +132,20 @@ void cMain::ClearShown()
 
 void cMain::ShowStatus()
 {
-    if (!m_shown.valid)
+    // The input's trouble goes before anything said of the strike shown; without either,
+    // what the start said stays.
+    wxString text = m_live->m_deviceProblem;
+    if (text.empty() && !m_shown.valid && !m_deviceProblemShown)
         return;
-    wxString text = m_shown.warning;
-    if (m_enginePending)
-        text = L"Neue FFT-Einstellung gilt ab dem nächsten Anschlag";
-    else if (m_shown.partials.empty())
-        text = L"Kein Teilton im letzten Anschlag \u2013 Anzeige vom vorigen";
+    m_deviceProblemShown = !text.empty();
+    if (text.empty() && m_shown.valid) {
+        if (m_enginePending)
+            text = L"Neue FFT-Einstellung gilt ab dem nächsten Anschlag";
+        else if (m_shown.partials.empty())
+            text = L"Kein Teilton im letzten Anschlag \u2013 Anzeige vom vorigen";
+        else
+            text = m_shown.warning;
+    }
     if (m_statusBar->GetStatusText(0) != text)
         m_statusBar->SetStatusText(text, 0);
 }

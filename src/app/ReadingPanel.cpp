@@ -73,7 +73,7 @@ void cReadingPanel::SetUpTargets(const std::vector<double>& ratios)
     }
 }
 
-void cReadingPanel::Show(const cReadingSettings& settings, const std::vector<cPartial>& partials)
+void cReadingPanel::Show(const cReadingSettings& settings, const std::vector<cPartial>& partials, bool overdriven)
 {
     const bool withTarget = !settings.targetRatios.empty();
     if (withTarget != (m_peakList->GetColumnCount() > 3))
@@ -87,13 +87,16 @@ void cReadingPanel::Show(const cReadingSettings& settings, const std::vector<cPa
         if (withTarget) {
             row.push_back(wxString::FromUTF8(partial.targetText));
             row.push_back(wxString::FromUTF8(partial.targetFrequencyText));
-            row.push_back(wxString::FromUTF8(partial.targetCentText));
+            wxString deviation = wxString::FromUTF8(partial.targetCentText);
+            if (overdriven && partial.targetRatio != 0.0)
+                deviation += kDoubtMark;
+            row.push_back(deviation);
         }
         m_peakList->AppendItem(row);
     }
     m_pitchText->SetLabel(wxString::Format("A4 = %.1f Hz", settings.referencePitch));
     SetUpTargets(settings.targetRatios);
-    ShowTargets(settings.targetRatios, partials);
+    ShowTargets(settings.targetRatios, partials, overdriven);
     if (!partials.empty()) {
         const cPartial& lowest = partials.front();
         // Decided on the unrounded deviation: +4.996 is in tune though it reads +5.00.
@@ -114,7 +117,8 @@ void cReadingPanel::Clear(const cReadingSettings& settings)
     Show(settings, {});
 }
 
-void cReadingPanel::ShowTargets(const std::vector<double>& ratios, const std::vector<cPartial>& partials)
+void cReadingPanel::ShowTargets(const std::vector<double>& ratios, const std::vector<cPartial>& partials,
+                                bool overdriven)
 {
     for (std::size_t k = 0; k < m_targetTexts.size() && k + 1 < ratios.size(); ++k) {
         const double ratio = ratios[k + 1];
@@ -126,7 +130,7 @@ void cReadingPanel::ShowTargets(const std::vector<double>& ratios, const std::ve
         wxStaticText* text = m_targetTexts[k];
         const wxString label = wxString::Format(L"%g\u00d7  ", ratio);
         if (answer) {
-            text->SetLabel(label + wxString::FromUTF8(answer->targetCentText));
+            text->SetLabel(label + wxString::FromUTF8(answer->targetCentText) + (overdriven ? kDoubtMark : L""));
             text->SetForegroundColour(std::fabs(answer->targetCents) < 5.0 ? wxColour(0, 160, 0)
                                                                            : wxColour(255, 0, 0));
         } else {

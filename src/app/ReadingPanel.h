@@ -21,9 +21,12 @@ public:
 
     explicit cReadingPanel(wxWindow* frame);
 
+    // After a deviation from its target that an overdriven input may have made up.
+    static constexpr const wchar_t* kDoubtMark = L" \u26a0";
+
     // The partials read under these settings. Without partials the note and cent displays
-    // keep what they showed.
-    void Show(const cReadingSettings& settings, const std::vector<cPartial>& partials);
+    // keep what they showed. Of an overdriven capture, the deviations carry kDoubtMark.
+    void Show(const cReadingSettings& settings, const std::vector<cPartial>& partials, bool overdriven = false);
     // As at start, for these settings: no partials, no note.
     void Clear(const cReadingSettings& settings);
     // The large texts follow `share`, the height of one group of the window.
@@ -42,7 +45,7 @@ public:
 private:
     void SetUpColumns(bool withTarget);
     void SetUpTargets(const std::vector<double>& ratios);
-    void ShowTargets(const std::vector<double>& ratios, const std::vector<cPartial>& partials);
+    void ShowTargets(const std::vector<double>& ratios, const std::vector<cPartial>& partials, bool overdriven);
 
     std::vector<double> m_ratios;
     double m_scale = 1.0;

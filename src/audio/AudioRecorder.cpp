@@ -47,6 +47,13 @@ void cAudioRecorder::PublishProgress()
     m_collected.store(Collected(), std::memory_order_relaxed);
 }
 
+void cAudioRecorder::ForgetStream()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    Forget();
+    PublishProgress();
+}
+
 void cAudioRecorder::onStop()
 {
 }

@@ -30,6 +30,8 @@ public:
     // Completes a capture with samples from elsewhere, as if they had been captured.
     void PutCapture(const std::vector<double>& samples);
     bool HasCapture();
+    // Forgets the stream (cStrikeTrigger::Forget); for a stopped recorder about to start again.
+    void ForgetStream();
     // How many captures the trigger completed, and how many of them a restart emptied
     // before they were taken.
     std::pair<uint64_t, uint64_t> Completed();

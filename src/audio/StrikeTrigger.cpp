@@ -73,6 +73,29 @@ void cStrikeTrigger::Clear()
     m_captureReady = false;
 }
 
+void cStrikeTrigger::Forget()
+{
+    Clear();
+    m_state = Waiting;
+    m_preTrigger.clear();
+    m_quietSoFar = UINT32_MAX;
+}
+
+bool cStrikeTrigger::Clipped(const std::vector<double>& capture)
+{
+    // One sample at the end of the scale may be a true peak; a clipped wave flattens there.
+    constexpr std::size_t kRun = 3;
+    const double lowest = FromInt16(INT16_MIN);
+    const double highest = FromInt16(INT16_MAX);
+    std::size_t run = 0;
+    for (const double x : capture) {
+        run = x <= lowest || x >= highest ? run + 1 : 0;
+        if (run == kRun)
+            return true;
+    }
+    return false;
+}
+
 uint32_t cStrikeTrigger::Collected() const
 {
     if (m_captureReady)

@@ -28,6 +28,12 @@ public:
     void Finish();
     // Empties the capture under way or waiting; the samples kept from before a trigger stay.
     void Clear();
+    // Forgets the stream: the capture, the samples kept from before a trigger and the quiet
+    // counted, as when a lost device comes back and nothing before the gap may join a capture.
+    void Forget();
+    // Whether a capture holds samples at either end of the 16-bit scale, several in a row:
+    // the input was overdriven and its partials may be distortion products.
+    static bool Clipped(const std::vector<double>& capture);
     // How many samples the capture under way holds (0 while waiting; the capture length
     // once it is complete).
     uint32_t Collected() const;

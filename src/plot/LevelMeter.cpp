@@ -20,6 +20,8 @@ cLevelMeter::cLevelMeter(wxWindow* parent)
 void cLevelMeter::Feed(float peak, double seconds)
 {
     const float before[2] = {m_level, m_hold};
+    const bool clippedBefore = Clipping();
+    m_clipAge = peak >= kFullScale ? 0.0 : m_clipAge + seconds;
     const auto fall = static_cast<float>(std::pow(10.0, -kFallDbPerSecond * seconds / 20.0));
     m_level = std::max(peak, m_level * fall);
     if (peak >= m_hold) {
@@ -30,7 +32,7 @@ void cLevelMeter::Feed(float peak, double seconds)
         if (m_holdAge > kHoldSeconds)
             m_hold = std::max(m_level, m_hold * fall);
     }
-    if (m_level != before[0] || m_hold != before[1])
+    if (m_level != before[0] || m_hold != before[1] || Clipping() != clippedBefore)
         Refresh(false);
 }
 
@@ -50,7 +52,7 @@ void cLevelMeter::Render(wxDC& dc)
     };
     const bool reached = m_level >= m_triggerLevel;
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(reached ? wxColour(0, 170, 0) : wxColour(90, 130, 200)));
+    dc.SetBrush(wxBrush(Clipping() ? wxColour(220, 0, 0) : reached ? wxColour(0, 170, 0) : wxColour(90, 130, 200)));
     const int top = row(m_level);
     dc.DrawRectangle(0, top, size.x, size.y - top);
     dc.SetPen(wxPen(wxColour(120, 120, 120), 1, wxPENSTYLE_DOT));

@@ -1,6 +1,7 @@
 // What goes wrong around the window: the sound server dies and comes back, there is none at
 // all, a rate is refused, the input is as extreme as 16 bits allow.
 #include "app/Main.h"
+#include "app/LiveInput.h"
 #include "app/MenuId.h"
 #include "audio/AudioRecorder.h"
 #include "audio/DlgInputDevice.h"
@@ -100,6 +101,39 @@ TEST_F(Faults, SoundServerKilledWhileCapturingAndStartedAgain)
     ASSERT_TRUE(server.Start());
     ChooseDevice(48000);
     EXPECT_TRUE(StrikeIsNamed(662.2, "E5"));
+}
+
+TEST_F(Faults, ALostDeviceIsFoundAgainWithTheSettingsAsTheyWere)
+{
+    PulseServer server;
+    ASSERT_TRUE(server.Start());
+    server.Use();
+    Open();
+    m_main->m_menuBar->Check(MenuFftSizeFirst + 4, true);  // 32768 points: short captures
+    Command(MenuFftSizeFirst + 4);
+    ASSERT_TRUE(StrikeIsNamed(525.6, "C5"));
+    const std::string device = m_main->m_recorder->getDevice();
+    const std::pair<unsigned, uint32_t> settings = {m_main->m_sampleRate, m_main->m_fftSize};
+    const wxString silent = L"Eingabeger\u00e4t antwortet nicht \u2013 es wird erneut verbunden \u2026";
+
+    ASSERT_TRUE(server.UnloadSink());
+    EXPECT_TRUE(PumpUntil([&] { return m_main->m_statusBar->GetStatusText(0) == silent; }));
+    EXPECT_TRUE(Responsive());
+    // Attempts go by while the device is away; the window goes on meanwhile.
+    const uint64_t shownBefore = m_main->m_capturesShown;
+    const int attempts = m_main->m_live->m_reconnects;
+    EXPECT_TRUE(PumpUntil([&] { return m_main->m_live->m_reconnects >= attempts + 2; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(Responsive());
+    EXPECT_EQ(m_main->m_statusBar->GetStatusText(0), silent);
+    EXPECT_EQ(m_main->m_capturesShown, shownBefore);
+
+    ASSERT_TRUE(server.LoadSink());
+    EXPECT_TRUE(PumpUntil([&] { return m_main->m_statusBar->GetStatusText(0) != silent; }, std::chrono::seconds(10)));
+    EXPECT_EQ(m_main->m_recorder->getDevice(), device);
+    EXPECT_EQ(std::make_pair(m_main->m_sampleRate, m_main->m_fftSize), settings);
+    EXPECT_EQ(m_main->m_recorder->m_captureLength, 32768);
+    EXPECT_TRUE(StrikeIsNamed(442.0, "A4"));
+    EXPECT_EQ(m_main->m_statusBar->GetStatusText(0), "");
 }
 
 TEST_F(Faults, RefusedSampleRate)

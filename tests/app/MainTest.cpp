@@ -5,6 +5,7 @@
 #include "app/Main.h"
 #include "app/MenuId.h"
 #include "app/ProjectPanel.h"
+#include "app/ReadingPanel.h"
 #include "app/SettingsStore.h"
 #include "dsp/Reader.h"
 #include "audio/AudioRecorder.h"
@@ -805,6 +806,30 @@ TEST_F(MainWindow, TheStatusLineSaysWhatTheDetectorCanSee)
               L"St\u00e4rkster Teilton unter 93 Hz \u2013 gr\u00f6\u00dfere FFT w\u00e4hlen");
     ASSERT_TRUE(Strike(signals::Strike({{440.0, 0.6, 2.0}, {1760.0, 0.2, 4.0}}, 65536, 70.0, 3)));
     EXPECT_EQ(m_main->m_statusBar->GetStatusText(0), "");
+}
+
+TEST_F(MainWindow, AnOverdrivenStrikeIsToldAndItsDeviationsMarked)
+{
+    m_main->SetTargetRatios({1.0, 4.0, 10.0});
+    const double c5 = m_main->m_noteTable->m_notes[51].frequency;
+    std::vector<double> capture = signals::Strike({{c5, 0.6, 1.5}, {4.0 * c5, 0.3, 3.0}, {10.0 * c5, 0.15, 5.0}},
+                                                  65536, 70.0, 4);
+    ASSERT_TRUE(Strike(capture));
+    EXPECT_EQ(m_main->m_statusBar->GetStatusText(0), "");
+    const wxString clean = m_main->m_targetTexts[0]->GetLabel();
+    EXPECT_FALSE(clean.Contains(cReadingPanel::kDoubtMark));
+
+    // The same strike with its first peaks cut at the ends of the 16-bit scale.
+    for (double& x : capture)
+        x = std::clamp(x * 3.0, -1.0, 32767.0 / 32768.0);
+    ASSERT_TRUE(Strike(capture));
+    EXPECT_EQ(m_main->m_statusBar->GetStatusText(0), L"\u00dcbersteuert \u2013 Eingangspegel verringern");
+    ASSERT_GT(m_main->m_peakList->GetItemCount(), 0);  // still read
+    EXPECT_TRUE(m_main->m_targetTexts[0]->GetLabel().EndsWith(cReadingPanel::kDoubtMark));
+    for (int r = 0; r < m_main->m_peakList->GetItemCount(); ++r) {
+        const wxString deviation = m_main->m_peakList->GetTextValue(static_cast<unsigned>(r), 5);
+        EXPECT_EQ(deviation.EndsWith(cReadingPanel::kDoubtMark), !deviation.empty()) << r;
+    }
 }
 
 TEST_F(MainWindow, RetriggerAfterTheTailWaitsAHundredMilliseconds)

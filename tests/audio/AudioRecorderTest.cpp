@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <thread>
 
 namespace {
@@ -270,6 +272,49 @@ TEST(Recorder, AHoldOffAskedForLateCountsTheQuietBeforeIt)
         recorder.onProcessSamples(strike.data(), strike.size());
         EXPECT_EQ(recorder.TakeCapture(capture), quiet >= 4800);
     }
+}
+
+TEST(Recorder, ForgettingTheStreamLeavesNothingOfItForTheNextCapture)
+{
+    cAudioRecorder recorder;
+    recorder.m_captureLength = 4800;
+    recorder.m_threshold = 0.5f;
+    // Before the gap: quiet, then a strike whose capture is under way.
+    const Block before = Join({Block(2000, sf::Int16{100}), Block(100, kLoud)});
+    recorder.onProcessSamples(before.data(), before.size());
+    ASSERT_GT(recorder.m_collected.load(), 0u);
+    recorder.ForgetStream();
+    EXPECT_EQ(recorder.m_collected.load(), 0u);
+    // After it: only what came after, aligned at its own trigger.
+    const Block after = Join({Block(1000, sf::Int16{200}), Block(4800, kLoud)});
+    recorder.onProcessSamples(after.data(), after.size());
+    std::vector<double> capture;
+    ASSERT_TRUE(recorder.TakeCapture(capture));
+    ASSERT_EQ(capture.size(), 4800u);
+    EXPECT_EQ(capture.front(), cStrikeTrigger::FromInt16(200));
+    EXPECT_EQ(std::count(capture.begin(), capture.end(), cStrikeTrigger::FromInt16(100)), 0);
+}
+
+TEST(Recorder, ACaptureAtTheEndsOfTheScaleSeveralInARowIsClipped)
+{
+    const double low = cStrikeTrigger::FromInt16(INT16_MIN), high = cStrikeTrigger::FromInt16(INT16_MAX);
+    const double almost = cStrikeTrigger::FromInt16(INT16_MAX - 1);
+    struct Clip
+    {
+        std::vector<double> capture;
+        bool clipped;
+    };
+    const Clip cases[] = {
+        {{}, false},
+        {{0.0, high, 0.0, low, 0.0, high, 0.0}, false},  // single true peaks
+        {{0.0, high, high, 0.0, low, low, 0.0}, false},
+        {{0.0, high, high, high, 0.0}, true},
+        {{0.0, low, low, low}, true},
+        {{low, high, low, 0.0}, true},  // a square wave at full scale
+        {{almost, almost, almost, almost}, false},
+    };
+    for (const Clip& c : cases)
+        EXPECT_EQ(cStrikeTrigger::Clipped(c.capture), c.clipped) << ::testing::PrintToString(c.capture);
 }
 
 TEST(Recorder, ConstructedWaiting)

@@ -43,6 +43,30 @@ TEST(LevelMeter, FollowsPeaksAtOnceFallsBackSmoothlyAndHoldsTheHighest)
     frame->Destroy();
 }
 
+TEST(LevelMeter, AFullScaleSampleTurnsItRedForTwoSeconds)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "meter");
+    auto* meter = new cLevelMeter(frame);
+    auto red = [&] {
+        const wxImage image = zelomar::test::RenderToImage(20, 101, [&](wxDC& dc) { meter->Render(dc); });
+        return image.GetRed(10, 99) > 180 && image.GetGreen(10, 99) < 60 && image.GetBlue(10, 99) < 60;
+    };
+    struct Step
+    {
+        float peak;
+        double seconds;
+        bool clipping;
+    };
+    const Step steps[] = {{0.99f, 0.01, false}, {32767.0f / 32768.0f, 0.01, true}, {0.2f, 1.0, true},
+                          {0.2f, 0.99, true},   {0.2f, 0.02, false},               {1.0f, 0.01, true}};
+    for (const Step& step : steps) {
+        meter->Feed(step.peak, step.seconds);
+        EXPECT_EQ(meter->Clipping(), step.clipping) << step.peak << " " << step.seconds;
+        EXPECT_EQ(red(), step.clipping) << step.peak << " " << step.seconds;
+    }
+    frame->Destroy();
+}
+
 TEST(LevelMeter, DrawsTheLevelGreenOnceItReachesTheTriggerLevelAndTheMarkAbove)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "meter");

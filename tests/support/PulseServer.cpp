@@ -76,7 +76,12 @@ bool PulseServer::Start()
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         up = Pactl("info");
     }
-    if (!up || !Pactl("set-default-sink nullsink") || !Pactl("set-default-source nullsink.monitor"))
+    return up && Feed();
+}
+
+bool PulseServer::Feed()
+{
+    if (!Pactl("set-default-sink nullsink") || !Pactl("set-default-source nullsink.monitor"))
         return false;
     m_feeder = Spawn({"pacat", "-s", m_socket, "-p", "--latency-msec=10", "--raw",
                       "--format=s16le", "--rate=48000", "--channels=1", "-d", "nullsink", "/dev/zero"},
@@ -84,6 +89,17 @@ bool PulseServer::Start()
     // An idle null sink delivers late and in bursts at first: the server is ready once a
     // second of samples has come through the monitor.
     return m_feeder > 0 && MonitorDelivers();
+}
+
+bool PulseServer::UnloadSink()
+{
+    Stop(m_feeder, SIGTERM);
+    return Pactl("unload-module module-null-sink");
+}
+
+bool PulseServer::LoadSink()
+{
+    return Pactl("load-module module-null-sink sink_name=nullsink rate=48000 channels=1 format=s16le") && Feed();
 }
 
 void PulseServer::Kill()

@@ -16,6 +16,10 @@ public:
 
     bool Start();
     void Kill();
+    // Takes the null sink away with its monitor, as when a USB microphone is pulled, and
+    // brings it back under the same name.
+    bool UnloadSink();
+    bool LoadSink();
     // Makes this process's clients (OpenAL, paplay) talk to this server.
     void Use() const;
     const std::string& Socket() const { return m_socket; }
@@ -23,6 +27,8 @@ public:
 private:
     bool Pactl(const std::string& arguments) const;
     bool MonitorDelivers() const;
+    // Sets the null sink as default and keeps it rendering.
+    bool Feed();
 
     std::string m_dir;
     std::string m_socket;
