@@ -262,7 +262,15 @@ void cMain::SaveSettings()
         m_settings.height = rect.height;
     }
     m_settings.device = m_live->m_device;
-    cSettingsStore::Save(SettingsPath(), m_settings);
+    const bool saved = cSettingsStore::Save(SettingsPath(), m_settings);
+    // Said once, outside the event that saved (a move or a resize may be under way), and
+    // again only after a save has worked in between.
+    if (!saved && !m_settingsUnsaved)
+        CallAfter([this] {
+            ShowError("Die Einstellungen lassen sich nicht speichern (\u201e" + SettingsPath().utf8_string() +
+                      "\u201c). Sie gelten bis zum Beenden.");
+        });
+    m_settingsUnsaved = !saved;
 }
 
 void cMain::BuildLayout()

@@ -211,6 +211,8 @@ private:
     std::vector<wxString> m_settingsReset;
     // Nothing is saved while the window is built or taken down.
     bool m_saving = false;
+    // The last save of the settings failed, and the user has been told.
+    bool m_settingsUnsaved = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -5,8 +5,10 @@
 #include "app/MenuId.h"
 #include "audio/AudioRecorder.h"
 #include "audio/DlgInputDevice.h"
+#include "dsp/Signals.h"
 #include "plot/Plot.h"
 #include "plot/PlotSeries.h"
+#include "project/Project.h"
 #include "support/Audio.h"
 #include "support/MainDriver.h"
 #include "support/PulseServer.h"
@@ -15,6 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -134,6 +140,100 @@ TEST_F(Faults, ALostDeviceIsFoundAgainWithTheSettingsAsTheyWere)
     EXPECT_EQ(m_main->m_recorder->m_captureLength, 32768);
     EXPECT_TRUE(StrikeIsNamed(442.0, "A4"));
     EXPECT_EQ(m_main->m_statusBar->GetStatusText(0), "");
+}
+
+// A file-size limit as `ulimit -f` sets it, for this process, lifted when it goes. The signal a
+// write beyond it raises is ignored, as the program does, so that the write fails instead.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        rlimit limit = m_before;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_before{};
+    void (*m_signal)(int) = nullptr;
+};
+
+int IntegrityCheck(const std::string& path, std::string& result)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr);
+    const int status = sqlite3_step(statement);
+    if (status == SQLITE_ROW)
+        result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return status;
+}
+
+TEST_F(Faults, WritesThatFailAreToldAndLoseNothing)
+{
+    Open();
+    const std::string project = TempPath("limited.zelomar");
+    std::remove(project.c_str());
+    ASSERT_TRUE(m_main->NewProject(project));
+    const double c5 = 525.6;
+    ASSERT_TRUE(HandOver(*m_main, signals::Strike({{c5, 0.6, 1.5}, {4 * c5, 0.3, 3.0}}, 65536, 70.0, 5)));
+    ASSERT_TRUE(m_main->StoreStrike("C5"));
+    const std::vector<wxString> rows = {m_main->m_peakList->GetTextValue(0, 0), m_main->m_peakList->GetTextValue(0, 2)};
+
+    wxString message;
+    {
+        // No file may grow past 100 bytes: not the project's journal, the settings or a recording.
+        FileSizeLimit limit(100);
+        AnswerNextMessage(wxID_OK, &message);
+        EXPECT_FALSE(m_main->StoreStrike("C5"));
+        EXPECT_FALSE(message.empty());
+        // The strike shown is kept, to be stored again.
+        EXPECT_EQ(m_main->m_peakList->GetTextValue(0, 0), rows[0]);
+        EXPECT_TRUE(m_main->m_menuFile->IsEnabled(MenuSave));
+
+        message.clear();
+        AnswerNextMessage(wxID_OK, &message);
+        const std::string recording = TempPath("limited.wav");
+        EXPECT_FALSE(m_main->SaveRecording(recording));
+        EXPECT_FALSE(message.empty());
+
+        // Settings that cannot be written are said once, not at every change.
+        int said = 0;
+        for (int round = 0; round < 3; ++round) {
+            message.clear();
+            AnswerNextMessage(wxID_OK, &message);
+            m_main->SetReferencePitch(440.0 + round);
+            PumpTicks(*m_main, 3);
+            said += message.empty() ? 0 : 1;
+        }
+        EXPECT_EQ(said, 1);
+        AnswerNextMessage(wxID_OK, nullptr);  // whatever comes next is not this test's
+    }
+
+    std::string integrity;
+    EXPECT_EQ(IntegrityCheck(project, integrity), SQLITE_ROW);
+    EXPECT_EQ(integrity, "ok");
+    cProject reopened;
+    std::string error;
+    ASSERT_TRUE(reopened.Open(project, error)) << error;
+    EXPECT_EQ(reopened.Strikes().size(), 1u);
+    // Lifted, the same strike stores.
+    EXPECT_TRUE(m_main->StoreStrike("C5"));
+    cProject after;
+    ASSERT_TRUE(after.Open(project, error));
+    EXPECT_EQ(after.Strikes().size(), 2u);
+    std::remove(project.c_str());
 }
 
 TEST_F(Faults, RefusedSampleRate)
