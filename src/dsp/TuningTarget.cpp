@@ -144,6 +144,9 @@ void cTuningTarget::Assign(const std::vector<double>& ratios, const cNoteTable& 
         partial.targetCents = cents(partial.frequency, partial.targetFrequency);
         partial.targetText = ::Format("%g", partial.targetRatio) + "\u00d7";
         partial.targetFrequencyText = ::Format("%4.2f Hz", partial.targetFrequency);
-        partial.targetCentText = ::Format("%+2.2f Cent", partial.targetCents);
+        // A deviation that rounds to zero reads "+0.00", never "-0.00": a sign with nothing
+        // behind it sends the maker to the file for no reason.
+        const double shown = std::fabs(partial.targetCents) < 0.005 ? 0.0 : partial.targetCents;
+        partial.targetCentText = ::Format("%+2.2f Cent", shown);
     }
 }

@@ -104,7 +104,8 @@ TEST(TuningTarget, EachTargetPartialReadAgainstItsTarget)
             EXPECT_DOUBLE_EQ(row.targetFrequency, c.expected[k] * c4);
             EXPECT_NEAR(row.targetCents, c.partials[k].second, 0.02) << "row " << k;
             char text[32];
-            std::snprintf(text, sizeof text, "%+2.2f Cent", row.targetCents);
+            // What rounds to zero reads "+0.00".
+            std::snprintf(text, sizeof text, "%+2.2f Cent", std::fabs(row.targetCents) < 0.005 ? 0.0 : row.targetCents);
             EXPECT_EQ(row.targetCentText, text);
         }
     }
@@ -118,6 +119,26 @@ TEST(TuningTarget, Texts)
     EXPECT_EQ(analysis.m_partials[1].targetText, "4\u00d7");
     EXPECT_EQ(analysis.m_partials[2].targetText, "10\u00d7");
     EXPECT_EQ(analysis.m_partials[1].targetFrequencyText, "1051.26 Hz");  // 4 x C4 at 442
+}
+
+TEST(TuningTarget, ADeviationThatRoundsToZeroReadsPlusZero)
+{
+    const cNoteTable notes(442.0);
+    const double a4 = 442.0;
+    struct Case
+    {
+        double cents;
+        const char* text;
+    };
+    const Case cases[] = {{-0.001, "+0.00 Cent"}, {-0.0049, "+0.00 Cent"}, {0.001, "+0.00 Cent"},
+                          {-0.006, "-0.01 Cent"}, {0.0, "+0.00 Cent"}};
+    for (const Case& c : cases) {
+        std::vector<cPartial> partials(2);
+        partials[0].frequency = a4;
+        partials[1].frequency = 4.0 * a4 * std::pow(2.0, c.cents / 1200.0);
+        cTuningTarget::Assign({1.0, 4.0}, notes, partials);
+        EXPECT_EQ(partials[1].targetCentText, c.text) << c.cents;
+    }
 }
 
 TEST(TuningTarget, WithoutATargetTheRowsHaveNone)
