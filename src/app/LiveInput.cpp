@@ -171,7 +171,8 @@ void cLiveInput::Tick()
     if (m_captureProgress->GetValue() != static_cast<int>(collected))
         m_captureProgress->SetValue(static_cast<int>(collected));
     const wxString text =
-        collected == 0 ? wxString(L"Warte auf Anschlag …")
+        collected == 0 ? wxString(m_recorder->m_holdingOff.load(std::memory_order_relaxed) ? L"Warte auf Abklingen …"
+                                                                                          : L"Warte auf Anschlag …")
                        : wxString::Format(L"Aufnahme: noch %.1f s", (length - collected) / static_cast<double>(m_sampleRate));
     if (m_progressText->GetLabel() != text)
         m_progressText->SetLabel(text);

@@ -45,6 +45,8 @@ bool cAudioRecorder::onProcessSamples(const sf::Int16* samples, std::size_t samp
 void cAudioRecorder::PublishProgress()
 {
     m_collected.store(Collected(), std::memory_order_relaxed);
+    const uint32_t quiet = m_quietLength.load(std::memory_order_relaxed);
+    m_holdingOff.store(m_state == Waiting && quiet > 0 && m_quietSoFar < quiet, std::memory_order_relaxed);
 }
 
 void cAudioRecorder::ForgetStream()

@@ -50,6 +50,8 @@ public:
     // this many samples in a row, so that a ringing tail does not start the next capture.
     // 0: the next loud sample triggers.
     std::atomic<uint32_t> m_quietLength{0};
+    // Waiting, and no trigger yet: the input has not stayed below the level long enough.
+    std::atomic<bool> m_holdingOff{false};
 
     std::atomic<float> m_threshold{0.0f};
     std::mutex m_lock;

@@ -317,6 +317,32 @@ TEST(Recorder, ACaptureAtTheEndsOfTheScaleSeveralInARowIsClipped)
         EXPECT_EQ(cStrikeTrigger::Clipped(c.capture), c.clipped) << ::testing::PrintToString(c.capture);
 }
 
+TEST(Recorder, SaysWhileTheHoldOffWaitsForTheTail)
+{
+    cAudioRecorder recorder;
+    recorder.m_captureLength = 4800;
+    recorder.m_threshold = 0.5f;
+    recorder.m_quietLength = 4800;
+    const Block quiet(1000, sf::Int16{100});
+    recorder.onProcessSamples(quiet.data(), quiet.size());
+    EXPECT_FALSE(recorder.m_holdingOff.load()) << "nothing to wait for before the first capture";
+    const Block strike(4800, kLoud);
+    recorder.onProcessSamples(strike.data(), strike.size());
+    std::vector<double> capture;
+    ASSERT_TRUE(recorder.TakeCapture(capture));
+    // The tail rings on above the level, then falls quiet: held off until 4800 quiet samples.
+    recorder.onProcessSamples(strike.data(), 2000);
+    EXPECT_TRUE(recorder.m_holdingOff.load());
+    recorder.onProcessSamples(quiet.data(), quiet.size());
+    EXPECT_TRUE(recorder.m_holdingOff.load());
+    for (int k = 0; k < 4; ++k)
+        recorder.onProcessSamples(quiet.data(), quiet.size());
+    EXPECT_FALSE(recorder.m_holdingOff.load());
+    recorder.m_quietLength = 0;
+    recorder.onProcessSamples(strike.data(), 2000);
+    EXPECT_FALSE(recorder.m_holdingOff.load()) << "capturing";
+}
+
 TEST(Recorder, ConstructedWaiting)
 {
     cAudioRecorder recorder;
