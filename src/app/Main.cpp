@@ -42,18 +42,18 @@ std::vector<MenuEntry> MenuTable()
 {
     using M = cMain;
     std::vector<MenuEntry> table = {
-        {&M::m_menuFile, MenuNew, L"Neu", L"Neues Stimmprojekt starten.", wxITEM_NORMAL, &M::OnMenuNew},
-        {&M::m_menuFile, MenuOpen, L"Öffnen", L"Stimmprojekt öffnen.", wxITEM_NORMAL, &M::OnMenuOpen},
-        {&M::m_menuFile, MenuSave, L"Speichern", L"Stimmprojekt speichern.", wxITEM_NORMAL, &M::OnMenuSave},
-        {&M::m_menuFile, MenuExport, L"Exportieren …", L"Alle Anschläge des Projekts als CSV-Datei schreiben.",
+        {&M::m_menuFile, MenuNew, L"&Neu\tCtrl+N", L"Neues Stimmprojekt starten.", wxITEM_NORMAL, &M::OnMenuNew},
+        {&M::m_menuFile, MenuOpen, L"Ö&ffnen\tCtrl+O", L"Stimmprojekt öffnen.", wxITEM_NORMAL, &M::OnMenuOpen},
+        {&M::m_menuFile, MenuSave, L"&Speichern\tCtrl+S", L"Anschlag im Stimmprojekt speichern.", wxITEM_NORMAL, &M::OnMenuSave},
+        {&M::m_menuFile, MenuExport, L"&Exportieren …\tCtrl+E", L"Alle Anschläge des Projekts als CSV-Datei schreiben.",
          wxITEM_NORMAL, &M::OnMenuExport},
         {&M::m_menuFile, 0, L"", L"", wxITEM_SEPARATOR, nullptr},
-        {&M::m_menuFile, MenuOpenRecording, L"Aufnahme öffnen …", L"Den ersten Anschlag einer Tondatei analysieren.",
+        {&M::m_menuFile, MenuOpenRecording, L"&Aufnahme öffnen …", L"Den ersten Anschlag einer Tondatei analysieren.",
          wxITEM_NORMAL, &M::OnMenuOpenRecording},
-        {&M::m_menuFile, MenuSaveRecording, L"Aufnahme speichern …", L"Den gezeigten Anschlag als WAV-Datei schreiben.",
+        {&M::m_menuFile, MenuSaveRecording, L"Aufnahme s&peichern …", L"Den gezeigten Anschlag als WAV-Datei schreiben.",
          wxITEM_NORMAL, &M::OnMenuSaveRecording},
         {&M::m_menuFile, 0, L"", L"", wxITEM_SEPARATOR, nullptr},
-        {&M::m_menuFile, MenuExit, L"Beenden", L"Programm beenden.", wxITEM_NORMAL, &M::OnMenuExit},
+        {&M::m_menuFile, MenuExit, L"&Beenden\tCtrl+Q", L"Programm beenden.", wxITEM_NORMAL, &M::OnMenuExit},
     };
     static const wxString sizeLabels[] = {"2048", "4096", "8192", "16384", "32768", "65536", "131072",
                                           "262144", "524288", "1048576"};
@@ -75,25 +75,27 @@ std::vector<MenuEntry> MenuTable()
         {&M::m_menuTarget, MenuTargetMarimba, L"Marimba, Vibraphon 1 : 4 : 10", L"", wxITEM_RADIO, &M::OnMenuTarget},
         {&M::m_menuTarget, MenuTargetXylophone, L"Xylophon 1 : 3 : 6", L"", wxITEM_RADIO, &M::OnMenuTarget},
         {&M::m_menuTarget, MenuTargetCustom, L"Eigene Verhältnisse …", L"", wxITEM_RADIO, &M::OnMenuTarget},
-        {&M::m_menuSettings, MenuInputDevice, L"Eingabegerät", L"Audio-Eingabegerät auswählen.", wxITEM_NORMAL,
+        {&M::m_menuSettings, MenuInputDevice, L"&Eingabegerät", L"Audio-Eingabegerät auswählen.", wxITEM_NORMAL,
          &M::OnMenuInputDevice},
-        {&M::m_menuSettings, 0, L"FFT", L"", wxITEM_NORMAL, nullptr, &M::m_menuFft},
-        {&M::m_menuSettings, MenuFineFrequency, L"Frequenz verfeinern",
+        {&M::m_menuSettings, 0, L"&FFT", L"", wxITEM_NORMAL, nullptr, &M::m_menuFft},
+        {&M::m_menuSettings, MenuFineFrequency, L"Frequenz &verfeinern",
          L"Frequenz jedes Teiltons zwischen den FFT-Bins bestimmen.", wxITEM_CHECK, &M::OnMenuFineFrequency},
-        {&M::m_menuSettings, 0, L"Mindestpegel", L"", wxITEM_NORMAL, nullptr, &M::m_menuLevelFloor},
-        {&M::m_menuSettings, MenuRetriggerAfterTail, L"Erst nach Abklingen neu auslösen",
+        {&M::m_menuSettings, 0, L"&Mindestpegel", L"", wxITEM_NORMAL, nullptr, &M::m_menuLevelFloor},
+        {&M::m_menuSettings, MenuRetriggerAfterTail, L"Erst nach &Abklingen neu auslösen",
          L"Nach einer Aufnahme erst wieder auslösen, wenn das Signal 100 ms unter dem Pegel lag.", wxITEM_CHECK,
          &M::OnMenuRetriggerAfterTail},
-        {&M::m_menuSettings, MenuReferencePitch, L"Kammerton …", L"Frequenz des Kammertons A4 einstellen.",
+        {&M::m_menuSettings, MenuReferencePitch, L"&Kammerton …", L"Frequenz des Kammertons A4 einstellen.",
          wxITEM_NORMAL, &M::OnMenuReferencePitch},
-        {&M::m_menuSettings, 0, L"Stimmziel", L"", wxITEM_NORMAL, nullptr, &M::m_menuTarget},
-        {&M::m_menuView, MenuViewLiveAudio, L"LiveAudio", L"Live-Audio darstellen.", wxITEM_CHECK, &M::OnMenuView},
-        {&M::m_menuView, MenuViewFft, L"FFT", L"FFT darstellen.", wxITEM_CHECK, &M::OnMenuView},
-        {&M::m_menuView, MenuViewWaterfall, L"Wasserfall", L"Wasserfall darstellen.", wxITEM_CHECK, &M::OnMenuView},
-        {&M::m_menuView, MenuViewProject, L"Projekt", L"Das offene Stimmprojekt darstellen.", wxITEM_CHECK,
+        {&M::m_menuSettings, 0, L"&Stimmziel", L"", wxITEM_NORMAL, nullptr, &M::m_menuTarget},
+        {&M::m_menuView, MenuViewLiveAudio, L"&LiveAudio", L"Live-Audio darstellen.", wxITEM_CHECK, &M::OnMenuView},
+        {&M::m_menuView, MenuViewFft, L"&FFT", L"FFT darstellen.", wxITEM_CHECK, &M::OnMenuView},
+        {&M::m_menuView, MenuViewWaterfall, L"&Wasserfall", L"Wasserfall darstellen.", wxITEM_CHECK, &M::OnMenuView},
+        {&M::m_menuView, MenuViewProject, L"&Projekt", L"Das offene Stimmprojekt darstellen.", wxITEM_CHECK,
          &M::OnMenuView},
-        // A stock item: the toolkit puts in its own help text.
-        {&M::m_menuAbout, MenuAbout, L"Hilfe", L"", wxITEM_NORMAL, &M::OnMenuAbout},
+        {&M::m_menuAbout, MenuAbout, L"&Hilfe\tF1", L"Kurze Anleitung zum Stimmen mit Zelomar zeigen.",
+         wxITEM_NORMAL, &M::OnMenuHelp},
+        {&M::m_menuAbout, MenuAboutBox, L"Ü&ber Zelomar", L"Version und Herkunft des Programms zeigen.",
+         wxITEM_NORMAL, &M::OnMenuAbout},
     };
     table.insert(table.end(), std::begin(settings), std::end(settings));
     return table;
@@ -208,10 +210,10 @@ void cMain::BuildMenus()
             Bind(wxEVT_MENU, entry.handler, this, entry.id);
         }
     }
-    m_menuBar->Append(m_menuFile, "Datei");
-    m_menuBar->Append(m_menuSettings, "Einstellungen");
-    m_menuBar->Append(m_menuView, "Ansicht");
-    m_menuBar->Append(m_menuAbout, L"Über");
+    m_menuBar->Append(m_menuFile, "&Datei");
+    m_menuBar->Append(m_menuSettings, "&Einstellungen");
+    m_menuBar->Append(m_menuView, "&Ansicht");
+    m_menuBar->Append(m_menuAbout, L"Ü&ber");
     SetMenuBar(m_menuBar);
     m_itemLiveAudio = m_menuBar->FindItem(MenuViewLiveAudio);
     m_itemFft = m_menuBar->FindItem(MenuViewFft);

@@ -19,6 +19,7 @@
 #include <vector>
 
 class cAudioRecorder;
+class cDlgGuide;
 class cInstrumentChart;
 class cLevelMeter;
 class cLiveInput;
@@ -55,6 +56,7 @@ public:
     void OnMenuRetriggerAfterTail(wxCommandEvent& event);
     void OnMenuView(wxCommandEvent& event);
     void OnMenuAbout(wxCommandEvent& event);
+    void OnMenuHelp(wxCommandEvent& event);
     void OnMenuNew(wxCommandEvent& event);
     void OnMenuOpen(wxCommandEvent& event);
     void OnMenuSave(wxCommandEvent& event);
@@ -118,6 +120,8 @@ public:
     uint64_t m_capturesDropped = 0;
 
     std::unique_ptr<cLiveInput> m_live;
+    // The guide under "Hilfe", made when first asked for; a child window, gone with this one.
+    cDlgGuide* m_guide = nullptr;
     // Made first: the names below point into it.
     std::unique_ptr<cReadingPanel> m_reading = std::make_unique<cReadingPanel>(this);
     std::unique_ptr<cProjectPanel> m_projectPanel;

@@ -7,6 +7,7 @@
 #include "app/LiveInput.h"
 #include "app/MenuId.h"
 #include "app/ProjectPanel.h"
+#include "app/DlgGuide.h"
 #include "audio/DlgInputDevice.h"
 #include "audio/SoundFile.h"
 #include "project/Project.h"
@@ -170,6 +171,15 @@ void cMain::OnMenuView(wxCommandEvent& event)
     event.Skip();
 }
 
+void cMain::OnMenuHelp(wxCommandEvent&)
+{
+    // Beside the window, not in front of it: the guide may stay open while the user works.
+    if (!m_guide)
+        m_guide = new cDlgGuide(this);
+    m_guide->Show();
+    m_guide->Raise();
+}
+
 void cMain::OnMenuAbout(wxCommandEvent&)
 {
     wxAboutDialogInfo info;
@@ -216,7 +226,8 @@ bool cMain::OpenProject(const wxString& path)
 
 void cMain::ProjectOpened()
 {
-    SetTitle(wxString::FromUTF8("Zelomar \u2013 " + m_project->m_name));
+    // The file, not the name stored inside it: a copy of a project is told apart from it.
+    SetTitle(L"Zelomar \u2013 " + wxFileName(wxString::FromUTF8(m_project->m_path)).GetName());
     m_menuFile->Enable(MenuExport, true);
     m_itemProject->Enable(true);
     m_itemProject->Check(true);
@@ -237,8 +248,18 @@ bool cMain::StoreStrike(const wxString& barName)
         ShowError("Kein Projekt offen.");
         return false;
     }
+    if (m_shown.partials.empty()) {
+        ShowError("Der gezeigte Anschlag hat keinen Teilton; er wird nicht gespeichert.");
+        return false;
+    }
+    // "C5 " typed after a strike is the bar "C5".
+    const wxString bar = wxString(barName).Strip(wxString::both);
+    if (bar.empty()) {
+        ShowError("Bitte einen Namen für den Stab eingeben.");
+        return false;
+    }
     cStoredStrike strike;
-    strike.bar = barName.utf8_string();
+    strike.bar = bar.utf8_string();
     strike.samples.assign(m_capture.begin(), m_capture.end());
     strike.settings = m_shown.settings;
     for (const cPartial& p : m_shown.partials) {

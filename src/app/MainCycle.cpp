@@ -89,7 +89,8 @@ void cMain::ShowCapture(const cReadingSettings& settings, int64_t storedId)
     m_fftPlot->ReplaceSeries(0, *m_fftSeries);
 
     m_reading->Show(settings, m_shown.partials, overdriven);
-    m_menuFile->Enable(MenuSave, true);
+    // Nothing to store of a strike without partials; the status line says there are none.
+    m_menuFile->Enable(MenuSave, !m_shown.partials.empty());
     m_menuFile->Enable(MenuSaveRecording, true);
     // Computed only while it can be seen; otherwise once it is shown again.
     m_waterfallStale = true;

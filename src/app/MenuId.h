@@ -42,7 +42,9 @@ enum MenuId : int
     MenuViewWaterfall = 1203,
     MenuViewProject = 1204,
 
+    // "Hilfe" (the guide) keeps the identifier the about box had; the about box has its own.
     MenuAbout = wxID_ABOUT,
+    MenuAboutBox = 1301,
 };
 
 constexpr uint32_t FftSizeOfItem(int id)

@@ -1,6 +1,9 @@
 #include "app/ProjectPanel.h"
 
 #include "plot/InstrumentChart.h"
+
+#include <cstdio>
+#include <ctime>
 #include "project/ProjectSummary.h"
 
 #include <wx/statbox.h>
@@ -84,6 +87,25 @@ void cProjectPanel::Refresh(const cProject* project)
     m_chart->SetBars(std::move(chart));
 }
 
+wxString cProjectPanel::LocalTime(const std::string& utc)
+{
+    // Stored as "2026-12-15T15:19:14Z"; anything else is shown as it is.
+    std::tm time{};
+    char end = 0;
+    if (std::sscanf(utc.c_str(), "%4d-%2d-%2dT%2d:%2d:%2dZ%c", &time.tm_year, &time.tm_mon, &time.tm_mday,
+                    &time.tm_hour, &time.tm_min, &time.tm_sec, &end) != 6)
+        return wxString::FromUTF8(utc);
+    time.tm_year -= 1900;
+    time.tm_mon -= 1;
+    const std::time_t seconds = timegm(&time);
+    std::tm local{};
+    char text[32];
+    if (seconds == -1 || !localtime_r(&seconds, &local) ||
+        std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local) == 0)
+        return wxString::FromUTF8(utc);
+    return text;
+}
+
 void cProjectPanel::OnBarSelected(wxDataViewEvent&)
 {
     const int row = m_barList->GetSelectedRow();
@@ -91,7 +113,7 @@ void cProjectPanel::OnBarSelected(wxDataViewEvent&)
     if (row == wxNOT_FOUND || static_cast<std::size_t>(row) >= m_barStrikes.size())
         return;
     for (const std::string& time : m_barTimes[static_cast<std::size_t>(row)])
-        m_strikeChoice->Append(wxString::FromUTF8(time));
+        m_strikeChoice->Append(LocalTime(time));
     // The latest strike of the bar, shown as it was read.
     m_strikeChoice->SetSelection(static_cast<int>(m_strikeChoice->GetCount()) - 1);
     m_deleteButton->Enable(true);

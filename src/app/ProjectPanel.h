@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class cInstrumentChart;
@@ -39,6 +40,9 @@ public:
     // Each bar's strikes, oldest first, and their times, in the order of the bar list.
     std::vector<std::vector<int64_t>> m_barStrikes;
     std::vector<std::vector<std::string>> m_barTimes;
+
+    // A stored strike's time (UTC) as the user's clock showed it: "15.12.2026 16:19:14".
+    static wxString LocalTime(const std::string& utc);
 
 private:
     void OnBarSelected(wxDataViewEvent& event);

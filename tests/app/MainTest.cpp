@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "app/CommandLine.h"
+#include "app/DlgGuide.h"
 #include "app/DlgReferencePitch.h"
 #include "app/DlgTargetRatios.h"
 #include "app/Main.h"
@@ -38,6 +39,7 @@
 #include <wx/textdlg.h>
 
 #include <algorithm>
+#include <set>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -205,7 +207,7 @@ TEST_F(MainWindow, MenusAtStart)
     const Item items[] = {
         {MenuNew, L"Neu", L"Neues Stimmprojekt starten.", true},
         {MenuOpen, L"Öffnen", L"Stimmprojekt öffnen.", true},
-        {MenuSave, L"Speichern", L"Stimmprojekt speichern.", false},  // until a capture is shown
+        {MenuSave, L"Speichern", L"Anschlag im Stimmprojekt speichern.", false},  // until a capture is shown
         {MenuExport, L"Exportieren …", L"Alle Anschläge des Projekts als CSV-Datei schreiben.", false},
         {MenuOpenRecording, L"Aufnahme öffnen …", L"Den ersten Anschlag einer Tondatei analysieren.", true},
         {MenuSaveRecording, L"Aufnahme speichern …", L"Den gezeigten Anschlag als WAV-Datei schreiben.", false},
@@ -215,8 +217,8 @@ TEST_F(MainWindow, MenusAtStart)
         {MenuViewFft, L"FFT", L"FFT darstellen.", true},
         {MenuViewWaterfall, L"Wasserfall", L"Wasserfall darstellen.", true},
         {MenuViewProject, L"Projekt", L"Das offene Stimmprojekt darstellen.", false},
-        // A stock item: the toolkit puts in its own help text where none is given.
-        {MenuAbout, L"Hilfe", nullptr, true},
+        {MenuAbout, L"Hilfe", L"Kurze Anleitung zum Stimmen mit Zelomar zeigen.", true},
+        {MenuAboutBox, L"\u00dcber Zelomar", L"Version und Herkunft des Programms zeigen.", true},
     };
     for (const Item& item : items) {
         wxMenuItem* menuItem = bar->FindItem(item.id);
@@ -808,6 +810,45 @@ TEST_F(MainWindow, TheStatusLineSaysWhatTheDetectorCanSee)
     EXPECT_EQ(m_main->m_statusBar->GetStatusText(0), "");
 }
 
+TEST_F(MainWindow, EveryDayCommandsHaveTheirKeysAndHilfeItsGuide)
+{
+    struct Key
+    {
+        int id;
+        int flags;
+        int code;
+    };
+    const Key keys[] = {{MenuNew, wxACCEL_CTRL, 'N'},    {MenuOpen, wxACCEL_CTRL, 'O'},
+                        {MenuSave, wxACCEL_CTRL, 'S'},   {MenuExport, wxACCEL_CTRL, 'E'},
+                        {MenuExit, wxACCEL_CTRL, 'Q'},   {MenuAbout, wxACCEL_NORMAL, WXK_F1}};
+    for (const Key& key : keys) {
+        std::unique_ptr<wxAcceleratorEntry> accel(m_main->m_menuBar->FindItem(key.id)->GetAccel());
+        ASSERT_TRUE(accel) << key.id;
+        EXPECT_EQ(accel->GetFlags(), key.flags) << key.id;
+        EXPECT_EQ(accel->GetKeyCode(), key.code) << key.id;
+    }
+    // Every item a mnemonic, none twice in one menu.
+    for (wxMenu* menu : {m_main->m_menuFile, m_main->m_menuSettings, m_main->m_menuView, m_main->m_menuAbout}) {
+        std::set<wxChar> taken;
+        for (const wxMenuItem* item : menu->GetMenuItems()) {
+            if (item->IsSeparator())
+                continue;
+            const wxString label = item->GetItemLabel();
+            const int amp = label.Find('&');
+            ASSERT_NE(amp, wxNOT_FOUND) << label;
+            EXPECT_TRUE(taken.insert(wxTolower(label[static_cast<std::size_t>(amp) + 1])).second) << label;
+        }
+    }
+
+    Command(MenuAbout);
+    ASSERT_NE(m_main->m_guide, nullptr);
+    EXPECT_TRUE(m_main->m_guide->IsShown());
+    EXPECT_TRUE(m_main->m_guide->m_text->GetValue().Contains(L"Frequenz verfeinern"));
+    m_main->m_guide->Hide();
+    Command(MenuAbout);
+    EXPECT_TRUE(m_main->m_guide->IsShown()) << "shown again";
+}
+
 TEST_F(MainWindow, AnOverdrivenStrikeIsToldAndItsDeviationsMarked)
 {
     m_main->SetTargetRatios({1.0, 4.0, 10.0});
@@ -1171,6 +1212,47 @@ TEST_F(MainWindow, SpeichernAsksForTheBarsNameAndANewProjectFirst)
     EXPECT_EQ(proposed, "A4");  // the note of the first row
     ASSERT_EQ(m_main->m_barList->GetItemCount(), 1);
     EXPECT_EQ(m_main->m_barList->GetTextValue(0, 0), "A4 links");
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(MainWindow, TheTitleNamesTheFileAndTheChooserTheLocalTime)
+{
+    const std::string folder = ProjectFolder();
+    ASSERT_TRUE(m_main->NewProject(folder + "/good_copy.zelomar"));
+    EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 good_copy");
+
+    // A strike without partials is not stored, and its command says so by being off.
+    ASSERT_TRUE(Strike(std::vector<double>(65536, 0.0)));
+    EXPECT_FALSE(m_main->m_menuBar->IsEnabled(MenuSave));
+    wxString message;
+    zelomar::test::AnswerNextMessage(wxID_OK, &message);
+    EXPECT_FALSE(m_main->StoreStrike("C5"));
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(m_main->m_barList->GetItemCount(), 0);
+
+    // A name typed with blanks around it is the bar's name; none at all is refused.
+    ASSERT_TRUE(Strike(BarCapture()));
+    EXPECT_TRUE(m_main->m_menuBar->IsEnabled(MenuSave));
+    zelomar::test::AnswerNextMessage(wxID_OK, &message);
+    EXPECT_FALSE(m_main->StoreStrike("   "));
+    ASSERT_TRUE(m_main->StoreStrike(" C5 "));
+    ASSERT_EQ(m_main->m_barList->GetItemCount(), 1);
+    EXPECT_EQ(m_main->m_barList->GetTextValue(0, 0), "C5");
+    m_main->m_barList->SelectRow(0);
+    wxDataViewEvent select(wxEVT_DATAVIEW_SELECTION_CHANGED, m_main->m_barList, wxDataViewItem());
+    m_main->m_barList->ProcessWindowEvent(select);
+    ASSERT_EQ(m_main->m_strikeChoice->GetCount(), 1u);
+    EXPECT_TRUE(m_main->m_strikeChoice->GetString(0).Matches("??.??.20?? ??:??:??"))
+        << m_main->m_strikeChoice->GetString(0);
+
+    const char* zone = std::getenv("TZ");
+    const std::string before = zone ? zone : "";
+    setenv("TZ", "CET-1", 1);
+    tzset();
+    EXPECT_EQ(cProjectPanel::LocalTime("2026-12-15T15:19:14Z"), "15.12.2026 16:19:14");
+    EXPECT_EQ(cProjectPanel::LocalTime("gestern"), "gestern");
+    zone ? setenv("TZ", before.c_str(), 1) : unsetenv("TZ");
+    tzset();
     std::filesystem::remove_all(folder);
 }
 

@@ -1,0 +1,68 @@
+#include "app/DlgGuide.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+
+const wchar_t cDlgGuide::kText[] =
+    L"Stimmen mit Zelomar\n"
+    L"\n"
+    L"1. Unter \u201eEinstellungen\u201c \u2192 \u201eEingabegerät\u201c Mikrofon und Abtastrate wählen.\n"
+    L"2. Den Stab anschlagen. Der Anschlag wird aufgenommen, sobald das Signal den Auslösepegel\n"
+    L"   erreicht (die graue Linie in der Wellenform); Wellenform, Spektrum und Teiltontabelle\n"
+    L"   folgen.\n"
+    L"3. Den tiefsten Teilton in der großen Anzeige ablesen, die anderen in der Tabelle, jeden\n"
+    L"   mit Note und Abweichung in Cent. Grün heißt: innerhalb von 5 Cent.\n"
+    L"4. Werden Anschläge verpasst, den Regler \u201eLevel\u201c senken; löst Lärm aus, ihn anheben.\n"
+    L"   Die Pegelanzeige neben dem Regler wird grün, wenn der Eingang den Auslösepegel erreicht,\n"
+    L"   und rot, wenn er übersteuert: dann leiser anschlagen oder das Mikrofon weiter weg stellen.\n"
+    L"\n"
+    L"Wie genau eine Ablesung ist\n"
+    L"\n"
+    L"Ohne \u201eFrequenz verfeinern\u201c wird jeder Teilton in der Mitte seines FFT-Bins gelesen;\n"
+    L"bei 65536 Punkten und 48 kHz sind das an A4 fast 3 Cent. Mit \u201eEinstellungen\u201c \u2192\n"
+    L"\u201eFrequenz verfeinern\u201c wird zwischen den Bins gelesen, auf Hundertstel Cent genau: zum\n"
+    L"Stimmen eingeschaltet lassen. Eine größere \u201eFFT Größe\u201c sieht tiefere Teiltöne, braucht\n"
+    L"aber länger für die Aufnahme (die Statuszeile nennt, welche Teiltöne sie sieht).\n"
+    L"\n"
+    L"\u201eMindestpegel\u201c lässt Spitzen weg, die 60, 40 oder 20 dB unter dem stärksten Teilton\n"
+    L"liegen: gegen Brummen, Resonanzen des Gestells und Rauschen.\n"
+    L"\n"
+    L"Einen Stab auf sein Stimmziel bringen\n"
+    L"\n"
+    L"\u201eKammerton …\u201c stellt A4 ein (400 bis 480 Hz). \u201eStimmziel\u201c wählt die Verhältnisse der\n"
+    L"Teiltöne: \u201eMarimba, Vibraphon 1 : 4 : 10\u201c, \u201eXylophon 1 : 3 : 6\u201c oder eigene. Die Tabelle\n"
+    L"zeigt dann zu jedem Teilton sein Ziel, die Sollfrequenz und die Abweichung; neben der\n"
+    L"großen Note stehen die Abweichungen der Obertöne.\n"
+    L"\n"
+    L"Vorgehen, Anschlag für Anschlag:\n"
+    L"1. Zuerst den Grundton, bis die große Anzeige grün ist.\n"
+    L"2. Dann den ersten Oberton: \u201e+\u201c heißt zu hoch, \u201e-\u201c zu tief. Jeder Schnitt bewegt\n"
+    L"   alle Teiltöne ein wenig; die anderen im Blick behalten.\n"
+    L"3. Dann den zweiten Oberton, und zum Schluss noch einmal den Grundton.\n"
+    L"4. Ein Strich statt einer Abweichung: kein Teilton nahe diesem Ziel. Fester anschlagen oder\n"
+    L"   die Lagerung prüfen.\n"
+    L"Schleifen erwärmt den Stab und drückt die Ablesung für Minuten nach unten: vor dem\n"
+    L"nächsten Anschlag abkühlen lassen.\n"
+    L"\n"
+    L"Stimmprojekte\n"
+    L"\n"
+    L"\u201eDatei\u201c \u2192 \u201eNeu\u201c legt ein Stimmprojekt an, \u201eSpeichern\u201c (Strg+S) legt den gezeigten\n"
+    L"Anschlag unter dem Namen seines Stabs darin ab. Die Projektansicht zeigt jeden Stab mit\n"
+    L"seinem letzten Anschlag und das ganze Instrument im Überblick; \u201eExportieren …\u201c schreibt\n"
+    L"alle Anschläge als CSV-Datei.\n"
+    L"\n"
+    L"Tasten: Strg+N neu, Strg+O öffnen, Strg+S Anschlag speichern, Strg+E exportieren,\n"
+    L"Strg+Q beenden, F1 diese Hilfe.\n";
+
+cDlgGuide::cDlgGuide(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Zelomar \u2013 Hilfe", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+{
+    m_text = new wxTextCtrl(this, wxID_ANY, kText, wxDefaultPosition, FromDIP(wxSize(640, 480)),
+                            wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_text, 1, wxEXPAND | wxALL, 10);
+    sizer->Add(CreateButtonSizer(wxCLOSE), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+    SetSizerAndFit(sizer);
+    SetEscapeId(wxID_CLOSE);
+}
