@@ -50,6 +50,7 @@ const char cCommandLine::kUsage[] =
     "  --help             diese Hilfe\n"
     "  --version          die Version\n"
     "\n"
+    "Einzelne Zahlen dürfen ein Dezimalkomma haben (442,5); in Listen trennt das Komma.\n"
     "Rückgabewert: 0 mit dem Ergebnis, 1 ohne ganzen Anschlag in der Datei,\n"
     "2 bei falschem Aufruf oder unlesbarer Datei.\n";
 
@@ -92,14 +93,19 @@ const char* const kToolkitOptions[] = {"--display", "--screen", "--name", "--cla
                                        "--gdk-debug", "--gdk-no-debug", "--gtk-debug", "--gtk-no-debug"};
 const char* const kToolkitFlags[] = {"--sync", "--g-fatal-warnings"};
 
-// The whole text as a finite number, or false.
+// The whole text as a finite number, or false. A German keyboard writes "442,5": one
+// comma is a decimal point where there is no point.
 bool Number(const std::string& text, double& value)
 {
     if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())))
         return false;
+    std::string point = text;
+    const std::size_t comma = point.find(',');
+    if (comma != std::string::npos && point.find('.') == std::string::npos && point.find(',', comma + 1) == std::string::npos)
+        point[comma] = '.';
     char* end = nullptr;
     errno = 0;
-    value = std::strtod(text.c_str(), &end);
+    value = std::strtod(point.c_str(), &end);
     return errno == 0 && *end == '\0' && std::isfinite(value);
 }
 

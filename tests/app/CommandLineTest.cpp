@@ -415,6 +415,28 @@ TEST(CommandLineBar, EveryRefusalWithItsMessage)
     std::filesystem::remove(unknown);
 }
 
+TEST_F(CommandLine, ASingleNumberMayHaveADecimalComma)
+{
+    const std::string bar = TempPath("comma.json");
+    std::ofstream(bar) << kArched;
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> same = {
+        {{"--analyze", s_bar, "--reference", "443,5"}, {"--analyze", s_bar, "--reference", "443.5"}},
+        {{"--analyze", s_bar, "--level", "0,25"}, {"--analyze", s_bar, "--level", "0.25"}},
+        {{"--analyze", s_bar, "--fft-size", "32768,0"}, {"--analyze", s_bar, "--fft-size", "32768"}},
+        {{"--hint", bar, "--measured", "350", "--target", "1", "--note", "F4", "--reference", "440,5"},
+         {"--hint", bar, "--measured", "350", "--target", "1", "--note", "F4", "--reference", "440.5"}},
+    };
+    for (const auto& [comma, point] : same) {
+        const Result a = Analyze(comma), b = Analyze(point);
+        EXPECT_EQ(a.status, 0) << comma.back() << ": " << a.err;
+        EXPECT_EQ(a.out, b.out) << comma.back();
+        EXPECT_FALSE(a.out.empty()) << comma.back();
+    }
+    for (const char* refused : {"4,42,0", "442,5.0", ",5e2x", "442 ,5", "442,5,"})
+        EXPECT_EQ(Analyze({"--analyze", s_bar, "--reference", refused}).status, 2) << refused;
+    std::filesystem::remove(bar);
+}
+
 TEST(CommandLineWanted, OnlyWhereItIsAskedFor)
 {
     EXPECT_FALSE(cCommandLine::Wanted({}));
