@@ -461,6 +461,17 @@ bool cProject::StoreBar(const cBar& bar, std::string& error)
         error = "Der Stab braucht einen Namen.";
         return false;
     }
+    // A bar may be stored before its shape is known, but not with numbers that would not
+    // read back: a NaN ends a list of numbers and is no REAL to SQLite.
+    std::vector<double> numbers = ProfileNumbers(bar.profile);
+    numbers.insert(numbers.end(), bar.ratios.begin(), bar.ratios.end());
+    numbers.insert(numbers.end(), {bar.length, bar.width, bar.density, bar.youngsModulus, bar.eOverG});
+    for (double x : numbers) {
+        if (!std::isfinite(x)) {
+            error = "Der Stab \u201e" + bar.name + "\u201c enthält eine ungültige Zahl.";
+            return false;
+        }
+    }
     std::string reason;
     if (WriteBar(bar, reason))
         return true;

@@ -259,6 +259,17 @@ TEST_F(Projects, BarsComeBackAsTheyWereAfterReopening)
         cBar nameless = Arched(" \t");
         EXPECT_FALSE(project.StoreBar(nameless, error));
         EXPECT_NE(error.find("Namen"), std::string::npos) << error;
+        // A bar whose shape is not known yet is stored; one with a number that is none is not.
+        cBar unknown;
+        unknown.name = "A4";
+        ASSERT_TRUE(project.StoreBar(unknown, error)) << error;
+        stored.push_back(unknown);
+        for (int which = 0; which < 3; ++which) {
+            cBar broken = Arched("B4");
+            (which == 0 ? broken.profile[3].thickness : which == 1 ? broken.width : broken.ratios[2]) = NAN;
+            EXPECT_FALSE(project.StoreBar(broken, error)) << which;
+            EXPECT_NE(error.find("ungültige Zahl"), std::string::npos) << error;
+        }
     }
     cProject project;
     std::string error;
