@@ -1,8 +1,11 @@
 #include "app/CommandLine.h"
 
 #include "audio/SoundFile.h"
+#include "dsp/BarHint.h"
+#include "dsp/NoteTable.h"
 #include "dsp/Reader.h"
 #include "dsp/TuningTarget.h"
+#include "project/BarFile.h"
 
 #include <cctype>
 #include <cerrno>
@@ -13,8 +16,12 @@
 
 const char cCommandLine::kUsage[] =
     "Aufruf: zelomar --analyze DATEI [Optionen]\n"
-    "Analysiert den ersten Anschlag einer Tondatei und gibt die Teiltöne aus, eine Zeile je\n"
-    "Teilton, die Spalten durch Tabulatoren getrennt.\n"
+    "        zelomar --bar-modes STAB.json [--modes N]\n"
+    "        zelomar --hint STAB.json --measured F1,F2,... --target R:R:... --note TON\n"
+    "                [--reference HZ] [--json]\n"
+    "\n"
+    "--analyze analysiert den ersten Anschlag einer Tondatei und gibt die Teiltöne aus, eine\n"
+    "Zeile je Teilton, die Spalten durch Tabulatoren getrennt.\n"
     "\n"
     "  --fft-size N       FFT-Größe: 2048, 4096, ... 1048576 (65536)\n"
     "  --window NAME      hanning, hamming oder rectangular (hanning)\n"
@@ -24,10 +31,27 @@ const char cCommandLine::kUsage[] =
     "  --floor DB         Mindestpegel: 20, 40 oder 60 dB unter dem stärksten Teilton (aus)\n"
     "  --target R:R:...   Stimmziel als Teiltonverhältnisse, z. B. 1:4:10 (keins)\n"
     "  --json             Einstellungen und Teiltöne als ein JSON-Objekt\n"
+    "\n"
+    "--bar-modes gibt die ersten Biegeeigenfrequenzen des Stabs aus der Stabdatei aus, eine\n"
+    "Zeile je Frequenz in Hz; die Datei muss den Elastizitätsmodul nennen (youngs_GPa oder\n"
+    "eine Vorgabe wie \"Palisander\").\n"
+    "\n"
+    "  --modes N          wie viele, 1 bis 20 (4)\n"
+    "\n"
+    "--hint nennt den nächsten Schritt beim Stimmen des Stabs: wo die Unterseite wie tief\n"
+    "abzutragen ist und um wie viel beide Enden zu kürzen sind.\n"
+    "\n"
+    "  --measured F1,...  die gemessenen Teiltöne in Hz, je einer zu jedem Verhältnis\n"
+    "  --target R:R:...   das Stimmziel, z. B. 1:4:10\n"
+    "  --note TON         der Sollton, z. B. F4, GES4, H3\n"
+    "  --reference HZ     Kammerton a' von 400 bis 480 Hz (442)\n"
+    "  --json             Abweichungen, Schnitte und Vorhersage als ein JSON-Objekt\n"
+    "\n"
     "  --help             diese Hilfe\n"
     "  --version          die Version\n"
     "\n"
-    "Rückgabewert: 0 mit den Teiltönen, 1 ohne ganzen Anschlag in der Datei,\n"
+    "Einzelne Zahlen dürfen ein Dezimalkomma haben (442,5); in Listen trennt das Komma.\n"
+    "Rückgabewert: 0 mit dem Ergebnis, 1 ohne ganzen Anschlag in der Datei,\n"
     "2 bei falschem Aufruf oder unlesbarer Datei.\n";
 
 const char cCommandLine::kVersion[] = ZELOMAR_VERSION;
@@ -36,11 +60,31 @@ namespace {
 
 struct Options
 {
+    // The option naming the file: what the program is asked to do.
+    std::string mode;
     std::string file;
     // The sample rate is the file's own.
     cReadingSettings reading;
     double level = 0.5;
     bool json = false;
+    int modes = 4;
+    std::vector<double> measured;
+    std::string note;
+};
+
+const char* const kModes[] = {"--analyze", "--bar-modes", "--hint"};
+
+// Which options each mode takes, besides itself.
+struct Takes
+{
+    const char* option;
+    bool analyze, barModes, hint;
+};
+const Takes kTakes[] = {
+    {"--fft-size", true, false, false}, {"--window", true, false, false}, {"--level", true, false, false},
+    {"--fine", true, false, false},     {"--floor", true, false, false},  {"--reference", true, false, true},
+    {"--target", true, false, true},    {"--json", true, false, true},    {"--modes", false, true, false},
+    {"--measured", false, false, true}, {"--note", false, false, true},
 };
 
 // The toolkit's own options, which open the window; those that take a value may take it
@@ -49,15 +93,40 @@ const char* const kToolkitOptions[] = {"--display", "--screen", "--name", "--cla
                                        "--gdk-debug", "--gdk-no-debug", "--gtk-debug", "--gtk-no-debug"};
 const char* const kToolkitFlags[] = {"--sync", "--g-fatal-warnings"};
 
-// The whole text as a finite number, or false.
+// The whole text as a finite number, or false. A German keyboard writes "442,5": one
+// comma is a decimal point where there is no point.
 bool Number(const std::string& text, double& value)
 {
     if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())))
         return false;
+    std::string point = text;
+    const std::size_t comma = point.find(',');
+    if (comma != std::string::npos && point.find('.') == std::string::npos && point.find(',', comma + 1) == std::string::npos)
+        point[comma] = '.';
     char* end = nullptr;
     errno = 0;
-    value = std::strtod(text.c_str(), &end);
+    value = std::strtod(point.c_str(), &end);
     return errno == 0 && *end == '\0' && std::isfinite(value);
+}
+
+// "F1,F2,...": each a frequency in Hz, blanks around them allowed.
+bool Frequencies(const std::string& text, std::vector<double>& values)
+{
+    values.clear();
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        item.erase(0, item.find_first_not_of(' '));
+        item.erase(item.find_last_not_of(' ') + 1);
+        double f = 0.0;
+        if (!Number(item, f) || !(f > 0.0))
+            return false;
+        values.push_back(f);
+        if (comma == std::string::npos)
+            return values.size() <= cTuningTarget::kMaxRatios;
+        start = comma + 1;
+    }
 }
 
 // "--analyze=FILE" as "--analyze FILE".
@@ -79,23 +148,30 @@ std::vector<std::string> SplitAssignments(const std::vector<std::string>& args)
 // Empty on success, else what is wrong with the arguments.
 std::string Parse(const std::vector<std::string>& args, Options& options)
 {
-    bool analyze = false;
     cReadingSettings& reading = options.reading;
+    std::vector<std::string> given;
+    bool targetGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const bool takesValue = arg == "--analyze" || arg == "--fft-size" || arg == "--window" ||
-                                arg == "--level" || arg == "--reference" || arg == "--floor" ||
-                                arg == "--target";
+        bool mode = false;
+        for (const char* m : kModes)
+            mode = mode || arg == m;
+        const bool takesValue = mode || arg == "--fft-size" || arg == "--window" || arg == "--level" ||
+                                arg == "--reference" || arg == "--floor" || arg == "--target" ||
+                                arg == "--modes" || arg == "--measured" || arg == "--note";
         if (takesValue && i + 1 >= args.size())
             return "Zu " + arg + " fehlt der Wert.";
+        given.push_back(arg);
         double number = 0.0;
         if (arg == "--fine") {
             reading.fineFrequency = true;
         } else if (arg == "--json") {
             options.json = true;
-        } else if (arg == "--analyze") {
+        } else if (mode) {
+            if (!options.mode.empty() && options.mode != arg)
+                return options.mode + " und " + arg + " gehen nicht zusammen.";
+            options.mode = arg;
             options.file = args[++i];
-            analyze = true;
         } else if (arg == "--fft-size") {
             const std::string& value = args[++i];
             if (!Number(value, number) || !cReadingSettings::IsFftSize(number))
@@ -129,12 +205,44 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
             std::string error;
             if (!cTuningTarget::Parse(args[++i], reading.targetRatios, error))
                 return "--target: " + error;
+            targetGiven = true;
+        } else if (arg == "--modes") {
+            const std::string& value = args[++i];
+            if (!Number(value, number) || number != std::floor(number) || number < 1.0 || number > 20.0)
+                return "--modes: \"" + value + "\" ist keine ganze Zahl von 1 bis 20.";
+            options.modes = static_cast<int>(number);
+        } else if (arg == "--measured") {
+            const std::string& value = args[++i];
+            if (!Frequencies(value, options.measured))
+                return "--measured: \"" + value + "\" sind nicht 1 bis 8 Frequenzen in Hz, durch Kommas getrennt.";
+        } else if (arg == "--note") {
+            options.note = args[++i];
         } else {
             return "Unbekanntes Argument \"" + arg + "\".";
         }
     }
-    if (!analyze)
-        return "Welche Datei? --analyze DATEI fehlt.";
+    if (options.mode.empty())
+        return "Welche Datei? --analyze DATEI fehlt (oder --bar-modes STAB.json, --hint STAB.json).";
+    for (const std::string& arg : given) {
+        for (const Takes& t : kTakes) {
+            const bool taken = options.mode == "--analyze" ? t.analyze : options.mode == "--bar-modes" ? t.barModes : t.hint;
+            if (arg == t.option && !taken)
+                return arg + " gilt nicht mit " + options.mode + ".";
+        }
+    }
+    if (options.mode == "--hint") {
+        if (options.measured.empty())
+            return "Was wurde gemessen? --measured F1,F2,... fehlt.";
+        if (!targetGiven)
+            return "Welches Stimmziel? --target R:R:... fehlt.";
+        if (options.note.empty())
+            return "Welcher Sollton? --note TON fehlt.";
+        if (options.measured.size() != reading.targetRatios.size())
+            return "--measured nennt " + std::to_string(options.measured.size()) + " Frequenzen, --target " +
+                   std::to_string(reading.targetRatios.size()) + " Verhältnisse; es braucht je eine.";
+        if (!cNoteTable(reading.referencePitch).Find(options.note))
+            return "--note: \"" + options.note + "\" ist kein Ton von A0 bis C8 wie F4, GES4 oder H3.";
+    }
     return {};
 }
 
@@ -216,6 +324,108 @@ void PrintTable(std::ostream& out, const Options& options, const std::vector<cPa
     }
 }
 
+std::string Cents(double cents)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.2f Cent", cents);
+    return text;
+}
+
+std::string Fixed(const char* format, double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// The bar's bending modes, one a line; empty, or what stands in the way.
+std::string PrintBarModes(std::ostream& out, const Options& options)
+{
+    cBar bar;
+    std::string error;
+    if (!cBarFile::Read(options.file, bar, error))
+        return error;
+    const cBarModel model = bar.Model();
+    if (!(model.m_youngsModulus > 0.0))
+        return options.file + ": \"material.youngs_GPa\" fehlt; ohne Elastizitätsmodul gibt es keine Frequenzen.";
+    const cBarModes modes = model.Solve(options.modes);
+    if (modes.frequencies.size() != static_cast<std::size_t>(options.modes))
+        return options.file + ": Das Modell findet keine Eigenfrequenzen dieses Stabs.";
+    for (double f : modes.frequencies)
+        out << Fixed("%.4f", f) << '\n';
+    return {};
+}
+
+void PrintHintJson(std::ostream& out, const cBarStep& step)
+{
+    auto list = [&](const std::vector<double>& values) {
+        out << "[";
+        for (std::size_t k = 0; k < values.size(); ++k)
+            out << (k ? ", " : "") << JsonNumber(values[k]);
+        out << "]";
+    };
+    out << "{\"cents\": ";
+    list(step.cents);
+    out << ", \"cuts\": [";
+    for (std::size_t k = 0; k < step.cuts.size(); ++k) {
+        const cBarCut& cut = step.cuts[k];
+        out << (k ? ", " : "") << "{\"from_mm\": " << JsonNumber(cut.from) << ", \"to_mm\": " << JsonNumber(cut.to)
+            << ", \"depth_mm\": " << JsonNumber(cut.depth) << "}";
+    }
+    out << "], \"trim_mm_each_end\": " << JsonNumber(step.trimEachEnd) << ", \"predicted_cents\": ";
+    list(step.predicted);
+    out << ", \"done\": " << (step.done ? "true" : "false") << "}\n";
+}
+
+void PrintHintText(std::ostream& out, const Options& options, const cNote& note, const cBarStep& step)
+{
+    const std::vector<double>& ratios = options.reading.targetRatios;
+    out << "Sollton " << note.name << " (" << Fixed("%.2f Hz", note.frequency) << " bei a' = "
+        << Fixed("%g Hz", options.reading.referencePitch) << "), Stimmziel " << cTuningTarget::Format(ratios) << "\n";
+    for (std::size_t k = 0; k < step.cents.size(); ++k) {
+        out << Fixed("%g\u00d7", ratios[k]) << "\t" << Fixed("%.2f Hz", options.measured[k]) << "\tZiel "
+            << Fixed("%.2f Hz", ratios[k] * note.frequency) << "\t" << Cents(step.cents[k]);
+        if (!step.done)
+            out << "\tdanach " << Cents(step.predicted[k]);
+        out << "\n";
+    }
+    if (step.done) {
+        out << "Stimmung erreicht: jeder Teilton liegt innerhalb \u00b1" << Fixed("%g", cBarHint::kTolerance)
+            << " Cent.\n";
+        return;
+    }
+    if (step.cuts.empty() && step.trimEachEnd == 0.0) {
+        out << "Kein Schritt: Das Modell findet nichts, das die Teiltöne zum Ziel bringt.\n";
+        return;
+    }
+    out << "Nächster Schritt:\n";
+    for (const cBarCut& cut : step.cuts)
+        out << "  Unterseite von " << Fixed("%.1f", cut.from) << " bis " << Fixed("%.1f mm", cut.to) << " um "
+            << Fixed("%.2f mm", cut.depth) << " abtragen\n";
+    if (step.trimEachEnd > 0.0)
+        out << "  " << (step.cuts.empty() ? "" : "danach ") << "beide Enden um je " << Fixed("%.2f mm", step.trimEachEnd)
+            << " kürzen\n";
+}
+
+// The next step of tuning the bar; empty, or what stands in the way.
+std::string PrintHint(std::ostream& out, const Options& options)
+{
+    cBar bar;
+    std::string error;
+    if (!cBarFile::Read(options.file, bar, error))
+        return error;
+    const cNoteTable notes(options.reading.referencePitch);
+    const cNote note = *notes.Find(options.note);
+    const cBarStep step = cBarHint::Next(bar.Model(), options.measured, options.reading.targetRatios, note.frequency);
+    if (step.predicted.size() != options.measured.size())
+        return options.file + ": Das Modell findet keine Eigenfrequenzen dieses Stabs.";
+    if (options.json)
+        PrintHintJson(out, step);
+    else
+        PrintHintText(out, options, note, step);
+    return {};
+}
+
 }  // namespace
 
 bool cCommandLine::Wanted(const std::vector<std::string>& args)
@@ -270,6 +480,18 @@ int cCommandLine::Run(const std::vector<std::string>& rawArgs, std::ostream& out
     const std::string usageError = Parse(args, options);
     if (!usageError.empty())
         return fail(usageError, Failed, true);
+    auto written = [&]() {
+        out.flush();
+        if (!out) {
+            err << "zelomar: Die Ausgabe lässt sich nicht schreiben.\n";
+            return Failed;
+        }
+        return Done;
+    };
+    if (options.mode != "--analyze") {
+        const std::string refused = options.mode == "--hint" ? PrintHint(out, options) : PrintBarModes(out, options);
+        return refused.empty() ? written() : fail(refused, Failed, false);
+    }
 
     std::vector<double> capture;
     uint32_t rate = 0;
@@ -292,10 +514,5 @@ int cCommandLine::Run(const std::vector<std::string>& rawArgs, std::ostream& out
         PrintJson(out, options, rate, reader.m_analysis.m_partials);
     else
         PrintTable(out, options, reader.m_analysis.m_partials);
-    out.flush();
-    if (!out) {
-        err << "zelomar: Die Ausgabe lässt sich nicht schreiben.\n";
-        return Failed;
-    }
-    return Done;
+    return written();
 }

@@ -5,8 +5,10 @@
 #include <vector>
 
 // `zelomar --analyze FILE [options]`: the first strike of a sound file analysed as the
-// window would analyse it, printed as the peak table. It runs before the toolkit starts
-// and needs neither a display nor a sound server.
+// window would analyse it, printed as the peak table. `zelomar --bar-modes BAR.json`: the
+// bending modes of a bar file's bar; `zelomar --hint BAR.json ...`: the next step of tuning
+// it from its measured partials. It runs before the toolkit starts and needs neither a
+// display nor a sound server.
 class cCommandLine
 {
 public:

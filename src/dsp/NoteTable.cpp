@@ -1,5 +1,6 @@
 #include "dsp/NoteTable.h"
 
+#include <cctype>
 #include <cmath>
 
 namespace {
@@ -60,4 +61,16 @@ cNote cNoteTable::NearestNote(double frequency) const
 double cNoteTable::Cents(double frequency, const cNote& note) const
 {
     return 1200.0 * std::log2(frequency / note.frequency);
+}
+
+const cNote* cNoteTable::Find(const std::string& name) const
+{
+    for (const cNote& note : m_notes) {
+        bool same = note.name.size() == name.size();
+        for (std::size_t i = 0; same && i < name.size(); ++i)
+            same = note.name[i] == std::toupper(static_cast<unsigned char>(name[i]));
+        if (same)
+            return &note;
+    }
+    return nullptr;
 }

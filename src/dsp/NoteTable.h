@@ -21,6 +21,9 @@ public:
     explicit cNoteTable(double referencePitch);
 
     cNote NearestNote(double frequency) const;
+    // The note named as the table names it ("F4", "GES4", "H3"), in either case; null if
+    // the table has none of that name.
+    const cNote* Find(const std::string& name) const;
     double Cents(double frequency, const cNote& note) const;
 
     std::array<cNote, 88> m_notes;

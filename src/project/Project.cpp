@@ -29,6 +29,16 @@ const char* const kMigrations[] = {
     " position INTEGER NOT NULL, note TEXT, frequency TEXT, cent TEXT, target TEXT,"
     " target_frequency TEXT, deviation TEXT, frequency_hz REAL, cents REAL, target_ratio REAL,"
     " target_cents REAL, PRIMARY KEY (strike, position));",
+    // 1 -> 2: bars as the project's own objects, matched to strikes by their key; the
+    // lists are numbers separated by spaces, as the target ratios are.
+    "ALTER TABLE row ADD COLUMN decay_seconds REAL;"
+    "CREATE TABLE bar (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, name TEXT NOT NULL,"
+    " note TEXT NOT NULL, target_ratios TEXT NOT NULL, length_mm REAL NOT NULL,"
+    " width_mm REAL NOT NULL, thickness_mm TEXT NOT NULL, preset TEXT NOT NULL,"
+    " density_kg_m3 REAL NOT NULL, youngs_gpa REAL, e_over_g REAL NOT NULL);"
+    "CREATE TABLE bar_step (id INTEGER PRIMARY KEY,"
+    " bar INTEGER NOT NULL REFERENCES bar(id) ON DELETE CASCADE, time TEXT NOT NULL,"
+    " cuts_mm TEXT NOT NULL, trim_mm_each_end REAL NOT NULL);",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == cProject::kSchemaVersion);
 
@@ -75,10 +85,10 @@ private:
     sqlite3_stmt* m_statement = nullptr;
 };
 
-std::string Ratios(const std::vector<double>& ratios)
+std::string Numbers(const std::vector<double>& numbers)
 {
     std::string text;
-    for (double r : ratios) {
+    for (double r : numbers) {
         char number[32];
         std::snprintf(number, sizeof number, "%.17g", r);
         text += (text.empty() ? "" : " ") + std::string(number);
@@ -86,13 +96,13 @@ std::string Ratios(const std::vector<double>& ratios)
     return text;
 }
 
-std::vector<double> ParseRatios(const std::string& text)
+std::vector<double> ParseNumbers(const std::string& text)
 {
-    std::vector<double> ratios;
+    std::vector<double> numbers;
     std::istringstream in(text);
     for (double r; in >> r;)
-        ratios.push_back(r);
-    return ratios;
+        numbers.push_back(r);
+    return numbers;
 }
 
 std::string Now()
@@ -245,7 +255,7 @@ bool cProject::Store(cStoredStrike& strike, std::string& error)
         insert.Bind(5, static_cast<int64_t>(strike.settings.fftSize));
         insert.Bind(6, static_cast<int64_t>(strike.settings.window));
         insert.Bind(7, strike.settings.referencePitch);
-        insert.Bind(8, Ratios(strike.settings.targetRatios));
+        insert.Bind(8, Numbers(strike.settings.targetRatios));
         insert.Bind(9, static_cast<int64_t>(strike.settings.fineFrequency));
         if (std::isfinite(strike.settings.levelFloor))
             insert.Bind(10, strike.settings.levelFloor);
@@ -260,7 +270,7 @@ bool cProject::Store(cStoredStrike& strike, std::string& error)
         Statement insert(m_db,
                          "INSERT INTO row (strike, position, note, frequency, cent, target,"
                          " target_frequency, deviation, frequency_hz, cents, target_ratio,"
-                         " target_cents) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                         " target_cents, decay_seconds) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert.Bind(1, strike.id);
         insert.Bind(2, static_cast<int64_t>(k));
         insert.Bind(3, row.note);
@@ -273,6 +283,10 @@ bool cProject::Store(cStoredStrike& strike, std::string& error)
         insert.Bind(10, row.cents);
         insert.Bind(11, row.targetRatio);
         insert.Bind(12, row.targetCents);
+        if (row.decaySeconds > 0.0 && std::isfinite(row.decaySeconds))
+            insert.Bind(13, row.decaySeconds);
+        else
+            insert.BindNull(13);
         if (!insert.Ok() || insert.Step() != SQLITE_DONE)
             return fail(sqlite3_errmsg(m_db));
     }
@@ -331,17 +345,20 @@ bool cProject::Read(int64_t id, bool withSamples, cStoredStrike& strike) const
     strike.settings.fftSize = static_cast<uint32_t>(select.Int(5));
     strike.settings.window = static_cast<int32_t>(select.Int(6));
     strike.settings.referencePitch = select.Real(7);
-    strike.settings.targetRatios = ParseRatios(select.Text(8));
+    strike.settings.targetRatios = ParseNumbers(select.Text(8));
     strike.settings.fineFrequency = select.Int(9) != 0;
     strike.settings.levelFloor = select.Null(10) ? HUGE_VAL : select.Real(10);
     strike.rows.clear();
     Statement rows(m_db,
                    "SELECT note, frequency, cent, target, target_frequency, deviation, frequency_hz,"
-                   " cents, target_ratio, target_cents FROM row WHERE strike = ? ORDER BY position");
+                   " cents, target_ratio, target_cents, decay_seconds FROM row WHERE strike = ?"
+                   " ORDER BY position");
     rows.Bind(1, id);
     while (rows.Step() == SQLITE_ROW) {
+        const double decay = rows.Null(10) ? 0.0 : rows.Real(10);
         strike.rows.push_back({rows.Text(0), rows.Text(1), rows.Text(2), rows.Text(3), rows.Text(4),
-                               rows.Text(5), rows.Real(6), rows.Real(7), rows.Real(8), rows.Real(9)});
+                               rows.Text(5), rows.Real(6), rows.Real(7), rows.Real(8), rows.Real(9),
+                               decay > 0.0 && std::isfinite(decay) ? decay : 0.0});
     }
     return true;
 }
@@ -364,7 +381,7 @@ bool cProject::ExportCsv(const std::string& path, std::string& error) const
             const std::string floor = std::isfinite(s.settings.levelFloor) ? std::to_string(static_cast<int>(s.settings.levelFloor)) : "";
             out << Csv(s.bar) << ',' << Csv(s.time) << ',' << s.settings.sampleRate << ',' << s.settings.fftSize << ','
                 << Csv(s.settings.window >= 0 && s.settings.window < 3 ? windows[s.settings.window] : "") << ',' << pitch << ','
-                << Csv(Ratios(s.settings.targetRatios)) << ',' << (s.settings.fineFrequency ? 1 : 0) << ',' << floor << ','
+                << Csv(Numbers(s.settings.targetRatios)) << ',' << (s.settings.fineFrequency ? 1 : 0) << ',' << floor << ','
                 << k + 1 << ',' << Csv(r.note) << ',' << Csv(r.frequency) << ',' << Csv(r.cent) << ','
                 << Csv(r.target) << ',' << Csv(r.targetFrequency) << ',' << Csv(r.deviation) << '\n';
         }
@@ -375,4 +392,196 @@ bool cProject::ExportCsv(const std::string& path, std::string& error) const
         return false;
     }
     return true;
+}
+
+namespace {
+
+std::vector<double> ProfileNumbers(const std::vector<cProfilePoint>& profile)
+{
+    std::vector<double> numbers;
+    for (const cProfilePoint& p : profile) {
+        numbers.push_back(p.position);
+        numbers.push_back(p.thickness);
+    }
+    return numbers;
+}
+
+std::vector<double> CutNumbers(const std::vector<cBarCut>& cuts)
+{
+    std::vector<double> numbers;
+    for (const cBarCut& c : cuts) {
+        numbers.push_back(c.from);
+        numbers.push_back(c.to);
+        numbers.push_back(c.depth);
+    }
+    return numbers;
+}
+
+} // namespace
+
+bool cProject::WriteBar(const cBar& bar, std::string& reason)
+{
+    Statement upsert(m_db,
+                     "INSERT INTO bar (key, name, note, target_ratios, length_mm, width_mm,"
+                     " thickness_mm, preset, density_kg_m3, youngs_gpa, e_over_g)"
+                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (key) DO UPDATE SET"
+                     " name = excluded.name, note = excluded.note,"
+                     " target_ratios = excluded.target_ratios, length_mm = excluded.length_mm,"
+                     " width_mm = excluded.width_mm, thickness_mm = excluded.thickness_mm,"
+                     " preset = excluded.preset, density_kg_m3 = excluded.density_kg_m3,"
+                     " youngs_gpa = excluded.youngs_gpa, e_over_g = excluded.e_over_g");
+    upsert.Bind(1, cBar::Key(bar.name));
+    upsert.Bind(2, cBar::Trimmed(bar.name));
+    upsert.Bind(3, bar.note);
+    upsert.Bind(4, Numbers(bar.ratios));
+    upsert.Bind(5, bar.length);
+    upsert.Bind(6, bar.width);
+    upsert.Bind(7, Numbers(ProfileNumbers(bar.profile)));
+    upsert.Bind(8, bar.preset);
+    upsert.Bind(9, bar.density);
+    if (bar.youngsModulus > 0.0)
+        upsert.Bind(10, bar.youngsModulus);
+    else
+        upsert.BindNull(10);
+    upsert.Bind(11, bar.eOverG);
+    if (!upsert.Ok() || upsert.Step() != SQLITE_DONE) {
+        reason = sqlite3_errmsg(m_db);
+        return false;
+    }
+    return true;
+}
+
+bool cProject::StoreBar(const cBar& bar, std::string& error)
+{
+    if (!m_db) {
+        error = "Kein Projekt offen.";
+        return false;
+    }
+    if (cBar::Key(bar.name).empty()) {
+        error = "Der Stab braucht einen Namen.";
+        return false;
+    }
+    // A bar may be stored before its shape is known, but not with numbers that would not
+    // read back: a NaN ends a list of numbers and is no REAL to SQLite.
+    std::vector<double> numbers = ProfileNumbers(bar.profile);
+    numbers.insert(numbers.end(), bar.ratios.begin(), bar.ratios.end());
+    numbers.insert(numbers.end(), {bar.length, bar.width, bar.density, bar.youngsModulus, bar.eOverG});
+    for (double x : numbers) {
+        if (!std::isfinite(x)) {
+            error = "Der Stab \u201e" + bar.name + "\u201c enthält eine ungültige Zahl.";
+            return false;
+        }
+    }
+    std::string reason;
+    if (WriteBar(bar, reason))
+        return true;
+    error = "\u201e" + m_path + "\u201c: Der Stab konnte nicht gespeichert werden (" + reason + ").";
+    return false;
+}
+
+std::vector<cBar> cProject::Bars() const
+{
+    std::vector<cBar> bars;
+    if (!m_db)
+        return bars;
+    Statement select(m_db, "SELECT id, name, note, target_ratios, length_mm, width_mm, thickness_mm,"
+                           " preset, density_kg_m3, youngs_gpa, e_over_g FROM bar ORDER BY id");
+    while (select.Step() == SQLITE_ROW) {
+        cBar bar;
+        bar.name = select.Text(1);
+        bar.note = select.Text(2);
+        bar.ratios = ParseNumbers(select.Text(3));
+        bar.length = select.Real(4);
+        bar.width = select.Real(5);
+        const std::vector<double> profile = ParseNumbers(select.Text(6));
+        for (std::size_t i = 0; i + 1 < profile.size(); i += 2)
+            bar.profile.push_back({profile[i], profile[i + 1]});
+        bar.preset = select.Text(7);
+        bar.density = select.Real(8);
+        bar.youngsModulus = select.Null(9) ? 0.0 : select.Real(9);
+        bar.eOverG = select.Real(10);
+        Statement steps(m_db, "SELECT time, cuts_mm, trim_mm_each_end FROM bar_step WHERE bar = ? ORDER BY id");
+        steps.Bind(1, select.Int(0));
+        while (steps.Step() == SQLITE_ROW) {
+            cBarStepMade step;
+            step.time = steps.Text(0);
+            const std::vector<double> cuts = ParseNumbers(steps.Text(1));
+            for (std::size_t i = 0; i + 2 < cuts.size(); i += 3)
+                step.cuts.push_back({cuts[i], cuts[i + 1], cuts[i + 2]});
+            step.trimEachEnd = steps.Real(2);
+            bar.history.push_back(step);
+        }
+        bars.push_back(bar);
+    }
+    return bars;
+}
+
+bool cProject::FindBar(const std::string& name, cBar& bar) const
+{
+    const std::string key = cBar::Key(name);
+    for (const cBar& b : Bars()) {
+        if (cBar::Key(b.name) == key) {
+            bar = b;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool cProject::RecordStep(const std::string& name, const cBarStepMade& step, std::string& error)
+{
+    auto fail = [&](const std::string& reason) {
+        std::string ignored;
+        Exec("ROLLBACK", ignored);
+        error = "\u201e" + m_path + "\u201c: Der Schritt konnte nicht gespeichert werden (" + reason + ").";
+        return false;
+    };
+    cBar bar;
+    if (!m_db || !FindBar(name, bar)) {
+        error = "Keinen Stab \u201e" + name + "\u201c im Projekt.";
+        return false;
+    }
+    // The profile is read from the file: the cuts need one to cut into.
+    if (bar.profile.size() < 2 || !(bar.length > 2.0 * step.trimEachEnd) || !(step.trimEachEnd >= 0.0)) {
+        error = "Der Stab \u201e" + bar.name + "\u201c hat kein Profil, in das der Schritt passt.";
+        return false;
+    }
+    cBarModel model = bar.Model();
+    cBarStep made;
+    made.cuts = step.cuts;
+    made.trimEachEnd = step.trimEachEnd;
+    cBarHint::Apply(made, model);
+    bar.profile = model.m_profile;
+    bar.length = model.m_length;
+
+    std::string reason;
+    if (!Exec("BEGIN IMMEDIATE", reason) || !WriteBar(bar, reason))
+        return fail(reason);
+    Statement insert(m_db, "INSERT INTO bar_step (bar, time, cuts_mm, trim_mm_each_end)"
+                           " SELECT id, ?, ?, ? FROM bar WHERE key = ?");
+    insert.Bind(1, step.time.empty() ? Now() : step.time);
+    insert.Bind(2, Numbers(CutNumbers(step.cuts)));
+    insert.Bind(3, step.trimEachEnd);
+    insert.Bind(4, cBar::Key(name));
+    if (!insert.Ok() || insert.Step() != SQLITE_DONE)
+        return fail(sqlite3_errmsg(m_db));
+    if (!Exec("COMMIT", reason))
+        return fail(reason);
+    return true;
+}
+
+std::vector<cStoredStrike> cProject::StrikesOf(const std::string& name, bool withSamples) const
+{
+    std::vector<cStoredStrike> strikes;
+    const std::string key = cBar::Key(name);
+    if (!m_db || key.empty())
+        return strikes;
+    Statement select(m_db, "SELECT id, bar FROM strike ORDER BY id");
+    while (select.Step() == SQLITE_ROW) {
+        if (cBar::Key(select.Text(1)) != key)
+            continue;
+        strikes.emplace_back();
+        Read(select.Int(0), withSamples, strikes.back());
+    }
+    return strikes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/ReadingSettings.h"
+#include "project/Bar.h"
 
 #include <cstdint>
 #include <string>
@@ -18,6 +19,7 @@ struct cStoredRow
     double cents = 0.0;
     double targetRatio = 0.0;  // 0: none
     double targetCents = 0.0;
+    double decaySeconds = 0.0;  // 0: none
 };
 
 // A strike as it was captured and analysed: its samples and every setting that decided
@@ -33,14 +35,16 @@ struct cStoredStrike
     std::vector<cStoredRow> rows;
 };
 
-// A tuning project: one SQLite file holding the instrument's name and every stored strike.
+// A tuning project: one SQLite file holding the instrument's name, its bars and every
+// stored strike. A strike belongs to the bar whose name it was stored under, compared as
+// cBar::Key compares them; a strike may be stored before its bar is.
 // Each store is one transaction, on disk when Store returns. Files that are not projects of
 // this program, damaged ones, read-only ones and ones of a newer schema are refused with a
 // German message naming the reason; text from a project is data, never SQL.
 class cProject
 {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     cProject() = default;
     ~cProject();
@@ -59,6 +63,18 @@ public:
     // One line per row of every strike, with the bar, the time and the settings.
     bool ExportCsv(const std::string& path, std::string& error) const;
 
+    // Every bar with its history, in the order they were first stored.
+    std::vector<cBar> Bars() const;
+    bool FindBar(const std::string& name, cBar& bar) const;
+    // A new bar, or the one of the same name replaced by this one, its name as given now
+    // (trimmed). Its history is kept: only RecordStep adds to it.
+    bool StoreBar(const cBar& bar, std::string& error);
+    // A step made on the bench: lowered into the bar's stored profile, its ends trimmed,
+    // and added to its history, all in one transaction. The time is now if not given.
+    bool RecordStep(const std::string& name, const cBarStepMade& step, std::string& error);
+    // The strikes stored under the bar's name, oldest first.
+    std::vector<cStoredStrike> StrikesOf(const std::string& name, bool withSamples = false) const;
+
     std::string m_path;
     std::string m_name;
 
@@ -67,6 +83,7 @@ private:
     bool Exec(const char* sql, std::string& error);
     bool Migrate(int version, std::string& error);
     bool Read(int64_t id, bool withSamples, cStoredStrike& strike) const;
+    bool WriteBar(const cBar& bar, std::string& reason);
 
     sqlite3* m_db = nullptr;
 };

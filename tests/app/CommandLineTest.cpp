@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "dsp/Analysis.h"
+#include "dsp/BarModel.h"
 #include "dsp/FFT.h"
 #include "dsp/NoteTable.h"
 #include "support/Audio.h"
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sndfile.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -207,6 +209,234 @@ TEST_F(CommandLine, AnswersEveryOptionItDoesNotTakeOnTheCommandLine)
     }
 }
 
+// A bar file of a bar of even thickness.
+std::string UniformBar(const std::string& name, double length, double width, double thickness,
+                       const std::string& material)
+{
+    const std::string path = TempPath(name);
+    std::ofstream(path) << "{\"name\": \"" << name << "\", \"length_mm\": " << length << ", \"width_mm\": " << width
+                        << ", \"thickness_mm\": [[0, " << thickness << "], [" << length << ", " << thickness
+                        << "]], \"material\": " << material << "}";
+    return path;
+}
+
+// The rosewood bar with an arched undercut from the bar file's description.
+const char kArched[] = R"({"name": "F4", "length_mm": 460.0, "width_mm": 60.0,
+ "thickness_mm": [[0, 23.5], [60, 23.5], [230, 8.0], [400, 23.5], [460, 23.5]],
+ "material": {"density_kg_m3": 1082, "youngs_GPa": 24.0, "e_over_g": 6.0}})";
+
+TEST(CommandLineBar, ModesOfAThinUniformBarAreTheSlenderBeamsJustBelow)
+{
+    // Aluminium 2 mm thick over 500 mm: shear and rotary inertia lower the slender beam's
+    // modes by less than a thousandth up to the fourth, and only lower them.
+    const double length = 500.0, thickness = 2.0, density = 2700.0, youngs = 69.0;
+    const std::string own = UniformBar("alu.json", length, 40.0, thickness,
+                                       R"({"density_kg_m3": 2700, "youngs_GPa": 69, "e_over_g": 2.6})");
+    const Result result = Analyze({"--bar-modes", own});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::vector<std::string> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 4u) << "four unless asked otherwise";
+    const double scale = thickness * 1e-3 / (2.0 * M_PI * std::pow(length * 1e-3, 2.0)) *
+                         std::sqrt(youngs * 1e9 / (12.0 * density));
+    const double roots[] = {4.730040745, 7.853204624, 10.995607838, 14.137165491};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double slender = roots[i] * roots[i] * scale;
+        const double f = std::stod(lines[i]);
+        char printed[32];
+        std::snprintf(printed, sizeof printed, "%.4f", f);
+        EXPECT_EQ(lines[i], printed) << "four decimals";
+        EXPECT_LT(f, slender) << "mode " << i + 1;
+        EXPECT_GT(f, slender * 0.999) << "mode " << i + 1;
+    }
+
+    // A preset gives its modulus; more modes when asked, the first ones unchanged.
+    const std::string preset = UniformBar("preset.json", length, 40.0, thickness, R"({"preset": "Aluminium"})");
+    const Result six = Analyze({"--bar-modes", preset, "--modes", "6"});
+    ASSERT_EQ(six.status, 0) << six.err;
+    const std::vector<std::string> more = Lines(six.out);
+    ASSERT_EQ(more.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(more.begin(), more.begin() + 4), lines);
+    EXPECT_GT(std::stod(more[5]), std::stod(more[4]));
+    std::filesystem::remove(own);
+    std::filesystem::remove(preset);
+}
+
+TEST(CommandLineBar, HintsJsonIsTheStepTheModelPredicts)
+{
+    const std::string path = TempPath("arched.json");
+    std::ofstream(path) << kArched;
+    // F4 at A4 = 440 Hz; the bar 60 cents sharp, its 4x partial 30 flat, its 10x 45 sharp.
+    const double note = cNoteTable(440.0).Find("F4")->frequency;
+    const std::vector<double> ratios = {1.0, 4.0, 10.0}, off = {60.0, -30.0, 45.0};
+    std::vector<double> measured;
+    std::string list;
+    for (std::size_t i = 0; i < 3; ++i) {
+        measured.push_back(ratios[i] * note * std::pow(2.0, off[i] / 1200.0));
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", measured[i]);
+        list += (i ? "," : "") + std::string(text);
+    }
+    const std::vector<std::string> args = {"--hint", path, "--measured", list, "--target", "1:4:10",
+                                           "--note", "f4", "--reference", "440"};
+    std::vector<std::string> json = args;
+    json.push_back("--json");
+    const Result result = Analyze(json);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const nlohmann::json step = nlohmann::json::parse(result.out);
+    EXPECT_EQ(step.size(), 5u) << result.out;
+    ASSERT_EQ(step["cents"].size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(step["cents"][i].get<double>(), off[i], 1e-9) << "against the note at the reference given";
+    EXPECT_FALSE(step["done"].get<bool>());
+    ASSERT_FALSE(step["cuts"].empty());
+    const double trim = step["trim_mm_each_end"].get<double>();
+    EXPECT_GE(trim, 0.0);
+    EXPECT_LE(trim, 2.0);
+
+    // The cuts, in the coordinates before the trim, and the trim, made on the bar: the model
+    // moves each partial by what the prediction says.
+    cBarModel bar;
+    bar.m_length = 460.0;
+    bar.m_width = 60.0;
+    bar.m_profile = {{0, 23.5}, {60, 23.5}, {230, 8.0}, {400, 23.5}, {460, 23.5}};
+    bar.m_density = 1082.0;
+    bar.m_youngsModulus = 24e9;
+    bar.m_eOverG = 6.0;
+    const cBarModes before = bar.Solve(3);
+    for (const nlohmann::json& cut : step["cuts"]) {
+        ASSERT_EQ(cut.size(), 3u) << cut;
+        const double from = cut["from_mm"], to = cut["to_mm"], depth = cut["depth_mm"];
+        EXPECT_LT(from, to);
+        EXPECT_GE(from, 0.0);
+        EXPECT_LE(to, 460.0);
+        EXPECT_GT(depth, 0.0);
+        EXPECT_LE(depth, 0.1 * bar.MinThickness(from, to) + 1e-12) << cut;
+        bar.Cut(from, to, depth);
+    }
+    bar.TrimEnds(trim);
+    const cBarModes after = bar.Solve(3);
+    ASSERT_EQ(step["predicted_cents"].size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double moved = 1200.0 * std::log2(after.frequencies[i] / before.frequencies[i]);
+        EXPECT_NEAR(step["predicted_cents"][i].get<double>(), off[i] + moved, 0.05) << "partial " << i + 1;
+        EXPECT_LT(std::abs(step["predicted_cents"][i].get<double>()), std::abs(off[i])) << "partial " << i + 1;
+    }
+
+    // The text says the same step in words.
+    const Result text = Analyze(args);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Sollton F4 (349.23 Hz bei a' = 440 Hz)"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("+60.00 Cent"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("N\u00e4chster Schritt:\n  Unterseite von "), std::string::npos) << text.out;
+
+    // On target: nothing to do.
+    char tuned[96];
+    std::snprintf(tuned, sizeof tuned, "%.17g,%.17g,%.17g", note, 4.0 * note * std::pow(2.0, 0.9 / 1200.0), 10.0 * note);
+    std::vector<std::string> done = json;
+    done[3] = tuned;
+    const nlohmann::json nothing = nlohmann::json::parse(Analyze(done).out);
+    EXPECT_TRUE(nothing["done"].get<bool>());
+    EXPECT_TRUE(nothing["cuts"].empty());
+    EXPECT_EQ(nothing["trim_mm_each_end"], 0.0);
+    EXPECT_EQ(nothing["predicted_cents"], nothing["cents"]);
+    done.pop_back();
+    EXPECT_NE(Analyze(done).out.find("Stimmung erreicht"), std::string::npos);
+    std::filesystem::remove(path);
+}
+
+TEST(CommandLineBar, EveryRefusalWithItsMessage)
+{
+    const std::string good = TempPath("good.json"), bad = TempPath("bad.json");
+    std::ofstream(good) << kArched;
+    std::ofstream(bad) << std::string(kArched).replace(std::string(kArched).find("\"width_mm\": 60.0"), 16, "\"width_mm\": -60");
+    const std::string unknown = UniformBar("unknown.json", 460.0, 60.0, 20.0, R"({"density_kg_m3": 1082, "e_over_g": 6})");
+    const std::string missing = TempPath("missing.json");
+    const std::vector<std::string> hint = {"--hint", good, "--measured", "350,1400,3500", "--target", "1:4:10", "--note", "F4"};
+    auto with = [&](std::vector<std::string> args, const std::vector<std::string>& more) {
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--bar-modes", missing}, "missing.json: Die Datei kann nicht gelesen werden"},
+        {{"--bar-modes", bad}, "bad.json: \"width_mm\" muss eine Zahl von"},
+        {{"--bar-modes", unknown}, "unknown.json: \"material.youngs_GPa\" fehlt"},
+        {{"--bar-modes"}, "Zu --bar-modes fehlt der Wert"},
+        {{"--bar-modes", good, "--modes", "0"}, "--modes: \"0\" ist keine ganze Zahl von 1 bis 20"},
+        {{"--bar-modes", good, "--modes", "2.5"}, "--modes: \"2.5\""},
+        {{"--bar-modes", good, "--modes", "21"}, "--modes"},
+        {{"--bar-modes", good, "--note", "F4"}, "--note gilt nicht mit --bar-modes"},
+        {{"--analyze", "a.wav", "--modes", "3"}, "--modes gilt nicht mit --analyze"},
+        {{"--analyze", "a.wav", "--bar-modes", good}, "--analyze und --bar-modes gehen nicht zusammen"},
+        {{"--hint", missing, "--measured", "350", "--target", "1", "--note", "F4"}, "missing.json: Die Datei kann nicht gelesen"},
+        {{"--hint", bad, "--measured", "350", "--target", "1", "--note", "F4"}, "bad.json: \"width_mm\""},
+        {{"--hint", good, "--target", "1:4:10", "--note", "F4"}, "--measured F1,F2,... fehlt"},
+        {{"--hint", good, "--measured", "350,1400,3500", "--note", "F4"}, "--target R:R:... fehlt"},
+        {{"--hint", good, "--measured", "350,1400,3500", "--target", "1:4:10"}, "--note TON fehlt"},
+        {with(hint, {"--fine"}), "--fine gilt nicht mit --hint"},
+        {with(hint, {"--level", "0.5"}), "--level gilt nicht mit --hint"},
+        {with(hint, {"--reference", "500"}), "--reference: \"500\""},
+        {with(hint, {"--note", "Fis4"}), "--note: \"Fis4\" ist kein Ton"},
+        {with(hint, {"--target", "1:4"}), "--measured nennt 3 Frequenzen, --target 2 Verh\u00e4ltnisse"},
+        {with(hint, {"--target", "1:4,5:10"}), "Komma"},
+        {with(hint, {"--measured", "350,1400"}), "--measured nennt 2 Frequenzen"},
+        {with(hint, {"--measured", "350,,3500"}), "--measured: \"350,,3500\""},
+        {with(hint, {"--measured", "350,0,3500"}), "--measured"},
+        {with(hint, {"--measured", "350,-1400,3500"}), "--measured"},
+        {with(hint, {"--measured", "350,1400,nan"}), "--measured"},
+        {with(hint, {"--measured", "350 1400 3500"}), "--measured"},
+        {with(hint, {"--measured", "1,2,3,4,5,6,7,8,9"}), "--measured"},
+    };
+    for (const Case& c : cases) {
+        const Result result = Analyze(c.args);
+        std::string joined;
+        for (const std::string& arg : c.args)
+            joined += arg + " ";
+        EXPECT_EQ(result.status, 2) << joined << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << joined << "\n" << result.err;
+        EXPECT_EQ(result.out, "") << joined;
+    }
+    const Result json = Analyze({"--bar-modes", good, "--json"});
+    EXPECT_EQ(json.status, 2);
+    EXPECT_NE(json.err.find("--json gilt nicht mit --bar-modes"), std::string::npos) << json.err;
+    // With --json the refusal of a bar file is an object too.
+    const nlohmann::json refused = nlohmann::json::parse(Analyze(with({"--hint", bad, "--measured", "350", "--target", "1", "--note", "F4"}, {"--json"})).out);
+    EXPECT_NE(refused["error"].get<std::string>().find("\"width_mm\""), std::string::npos);
+    // Blanks around the frequencies are theirs.
+    EXPECT_EQ(Analyze(with(hint, {"--measured", "350, 1400 ,3500"})).out, Analyze(hint).out);
+    std::filesystem::remove(good);
+    std::filesystem::remove(bad);
+    std::filesystem::remove(unknown);
+}
+
+TEST_F(CommandLine, ASingleNumberMayHaveADecimalComma)
+{
+    const std::string bar = TempPath("comma.json");
+    std::ofstream(bar) << kArched;
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> same = {
+        {{"--analyze", s_bar, "--reference", "443,5"}, {"--analyze", s_bar, "--reference", "443.5"}},
+        {{"--analyze", s_bar, "--level", "0,25"}, {"--analyze", s_bar, "--level", "0.25"}},
+        {{"--analyze", s_bar, "--fft-size", "32768,0"}, {"--analyze", s_bar, "--fft-size", "32768"}},
+        {{"--hint", bar, "--measured", "350", "--target", "1", "--note", "F4", "--reference", "440,5"},
+         {"--hint", bar, "--measured", "350", "--target", "1", "--note", "F4", "--reference", "440.5"}},
+    };
+    for (const auto& [comma, point] : same) {
+        const Result a = Analyze(comma), b = Analyze(point);
+        EXPECT_EQ(a.status, 0) << comma.back() << ": " << a.err;
+        EXPECT_EQ(a.out, b.out) << comma.back();
+        EXPECT_FALSE(a.out.empty()) << comma.back();
+    }
+    for (const char* refused : {"4,42,0", "442,5.0", ",5e2x", "442 ,5", "442,5,"})
+        EXPECT_EQ(Analyze({"--analyze", s_bar, "--reference", refused}).status, 2) << refused;
+    std::filesystem::remove(bar);
+}
+
 TEST(CommandLineWanted, OnlyWhereItIsAskedFor)
 {
     EXPECT_FALSE(cCommandLine::Wanted({}));
@@ -220,6 +450,8 @@ TEST(CommandLineWanted, OnlyWhereItIsAskedFor)
     EXPECT_TRUE(cCommandLine::Wanted({"--json", "--analyze", "a.wav"}));
     EXPECT_TRUE(cCommandLine::Wanted({"--help"}));
     EXPECT_TRUE(cCommandLine::Wanted({"-h"}));
+    EXPECT_TRUE(cCommandLine::Wanted({"--bar-modes", "f4.json"}));
+    EXPECT_TRUE(cCommandLine::Wanted({"--hint=f4.json"}));
 }
 
 TEST_F(CommandLine, TheProgramAnswersWithoutDisplayOrSoundServer)

@@ -36,6 +36,22 @@ TEST(NoteTable, BuiltByRepeatedMultiplication)
     }
 }
 
+TEST(NoteTable, FindsANoteByItsNameInEitherCase)
+{
+    const cNoteTable table(442.0);
+    const std::pair<const char*, std::size_t> found[] = {
+        {"A4", 48}, {"a4", 48}, {"F4", 44}, {"ges4", 45}, {"Ges4", 45}, {"H3", 38}, {"B3", 37},
+        {"A0", 0}, {"C8", 87}, {"es5", 54},
+    };
+    for (const auto& [name, index] : found) {
+        const cNote* note = table.Find(name);
+        ASSERT_NE(note, nullptr) << name;
+        EXPECT_EQ(note, &table.m_notes[index]) << name;
+    }
+    for (const char* name : {"", "F", "4", "F 4", " F4", "F4 ", "Fis4", "F#4", "Bb3", "D8", "G0", "A-1", "F44", "\xc3\x9f" "4"})
+        EXPECT_EQ(table.Find(name), nullptr) << name;
+}
+
 TEST(NoteTable, NearestNoteAndCents)
 {
     const cNoteTable table(442.0);

@@ -170,7 +170,8 @@ TEST_F(Projects, WhatIsNoProjectIsRefusedWithItsReason)
     {
         sqlite3* db = nullptr;
         sqlite3_open(Path("newer.zelomar").c_str(), &db);
-        sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr);
+        const std::string newer = "PRAGMA user_version = " + std::to_string(cProject::kSchemaVersion + 1);
+        sqlite3_exec(db, newer.c_str(), nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
     fs::copy_file(Path("good.zelomar"), Path("truncated.zelomar"));
@@ -199,6 +200,287 @@ TEST_F(Projects, WhatIsNoProjectIsRefusedWithItsReason)
     cProject good;
     EXPECT_TRUE(good.Open(Path("good.zelomar"), error)) << error;
     EXPECT_EQ(good.Strikes().size(), 40u);
+}
+
+cBar Arched(const std::string& name)
+{
+    cBar bar;
+    bar.name = name;
+    bar.note = "F4";
+    bar.ratios = {1.0, 4.0, 10.0};
+    bar.length = 460.0;
+    bar.width = 60.0;
+    // A step at 100 mm: two points at one position.
+    bar.profile = {{0.0, 23.5}, {60.0, 23.5}, {100.0, 20.0}, {100.0, 18.5}, {230.0, 8.0}, {400.0, 23.5}, {460.0, 23.5}};
+    bar.density = 1082.0;
+    bar.youngsModulus = 24.0;
+    bar.eOverG = 6.0;
+    return bar;
+}
+
+void ExpectSameBar(const cBar& a, const cBar& b)
+{
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.note, b.note);
+    EXPECT_EQ(a.ratios, b.ratios);
+    EXPECT_EQ(a.length, b.length);
+    EXPECT_EQ(a.width, b.width);
+    ASSERT_EQ(a.profile.size(), b.profile.size()) << a.name;
+    for (std::size_t i = 0; i < a.profile.size(); ++i) {
+        EXPECT_EQ(a.profile[i].position, b.profile[i].position) << a.name << " point " << i;
+        EXPECT_EQ(a.profile[i].thickness, b.profile[i].thickness) << a.name << " point " << i;
+    }
+    EXPECT_EQ(a.preset, b.preset);
+    EXPECT_EQ(a.density, b.density);
+    EXPECT_EQ(a.youngsModulus, b.youngsModulus);
+    EXPECT_EQ(a.eOverG, b.eOverG);
+}
+
+TEST_F(Projects, BarsComeBackAsTheyWereAfterReopening)
+{
+    std::vector<cBar> stored;
+    stored.push_back(Arched("F4"));
+    cBar preset = Arched("G4");
+    preset.preset = "Padouk";
+    preset.note = "";
+    preset.ratios = {1.0, 3.0};
+    preset.density = preset.youngsModulus = preset.eOverG = 0.0;
+    stored.push_back(preset);
+    cBar unknownModulus = Arched("Robert'); DROP TABLE bar;--");
+    unknownModulus.youngsModulus = 0.0;  // stored as none
+    unknownModulus.length = 1.0 / 3.0;   // every bit of a double
+    stored.push_back(unknownModulus);
+    {
+        cProject project;
+        std::string error;
+        ASSERT_TRUE(project.Create(Path("bars.zelomar"), "Marimba", error)) << error;
+        for (const cBar& bar : stored)
+            ASSERT_TRUE(project.StoreBar(bar, error)) << error;
+        cBar nameless = Arched(" \t");
+        EXPECT_FALSE(project.StoreBar(nameless, error));
+        EXPECT_NE(error.find("Namen"), std::string::npos) << error;
+        // A bar whose shape is not known yet is stored; one with a number that is none is not.
+        cBar unknown;
+        unknown.name = "A4";
+        ASSERT_TRUE(project.StoreBar(unknown, error)) << error;
+        stored.push_back(unknown);
+        for (int which = 0; which < 3; ++which) {
+            cBar broken = Arched("B4");
+            (which == 0 ? broken.profile[3].thickness : which == 1 ? broken.width : broken.ratios[2]) = NAN;
+            EXPECT_FALSE(project.StoreBar(broken, error)) << which;
+            EXPECT_NE(error.find("ungültige Zahl"), std::string::npos) << error;
+        }
+    }
+    cProject project;
+    std::string error;
+    ASSERT_TRUE(project.Open(Path("bars.zelomar"), error)) << error;
+    const std::vector<cBar> read = project.Bars();
+    ASSERT_EQ(read.size(), stored.size());
+    for (std::size_t i = 0; i < read.size(); ++i)
+        ExpectSameBar(read[i], stored[i]);
+    EXPECT_EQ(read[1].Model().m_youngsModulus, 12e9) << "a preset's values are the ones used";
+    EXPECT_EQ(read[1].Model().m_eOverG, 8.0);
+}
+
+TEST_F(Projects, ABarIsItsNameTrimmedWithoutCaseAndOwnsTheStrikesStoredUnderIt)
+{
+    cProject project;
+    std::string error;
+    ASSERT_TRUE(project.Create(Path("names.zelomar"), "Xylophon", error)) << error;
+    ASSERT_TRUE(project.StoreBar(Arched("c5 "), error)) << error;
+    for (const char* bar : {"C5", " c5\t", "C50", "C", "\u00c45", "D5"}) {
+        cStoredStrike s = Strike(bar, 0.1f, 1);
+        ASSERT_TRUE(project.Store(s, error)) << error;
+    }
+    cBar found;
+    ASSERT_TRUE(project.FindBar("  C5", found));
+    EXPECT_EQ(found.name, "c5") << "stored trimmed";
+    EXPECT_FALSE(project.FindBar("C50", found));
+    EXPECT_FALSE(project.FindBar("", found));
+
+    // Storing under another spelling replaces the bar, named as given now.
+    cBar wider = Arched("C5");
+    wider.width = 65.0;
+    ASSERT_TRUE(project.StoreBar(wider, error)) << error;
+    ASSERT_EQ(project.Bars().size(), 1u);
+    EXPECT_EQ(project.Bars()[0].name, "C5");
+    EXPECT_EQ(project.Bars()[0].width, 65.0);
+
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> strikes;
+    } cases[] = {
+        {"C5", {"C5", " c5\t"}},
+        {"c5", {"C5", " c5\t"}},
+        {"C50", {"C50"}},
+        {"\u00c45", {"\u00c45"}},
+        {"\u00e45", {}},  // letters beyond ASCII keep their case
+        {"E5", {}},
+        {" ", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> bars;
+        for (const cStoredStrike& s : project.StrikesOf(c.name))
+            bars.push_back(s.bar);
+        EXPECT_EQ(bars, c.strikes) << c.name;
+    }
+    EXPECT_EQ(project.StrikesOf("C5", true)[0].samples.size(), 4096u);
+}
+
+TEST_F(Projects, AStepMadeIsCutIntoTheProfileAndKeptInTheHistory)
+{
+    const std::string path = Path("steps.zelomar");
+    cBarStepMade first;
+    first.time = "2026-03-01T10:00:00Z";
+    first.cuts = {{200.0, 215.0, 0.5}, {245.0, 260.0, 0.5}};
+    cBarStepMade second;
+    second.trimEachEnd = 1.5;
+    {
+        cProject project;
+        std::string error;
+        ASSERT_TRUE(project.Create(path, "Marimba", error)) << error;
+        ASSERT_TRUE(project.StoreBar(Arched("F4"), error)) << error;
+        ASSERT_TRUE(project.RecordStep("f4", first, error)) << error;
+        ASSERT_TRUE(project.RecordStep("F4", second, error)) << error;
+        EXPECT_FALSE(project.RecordStep("G4", first, error));
+        EXPECT_NE(error.find("G4"), std::string::npos) << error;
+        // Editing the bar keeps what was done to it.
+        cBar edited;
+        ASSERT_TRUE(project.FindBar("F4", edited));
+        edited.note = "Fis4";
+        edited.history.clear();
+        ASSERT_TRUE(project.StoreBar(edited, error)) << error;
+    }
+    cProject project;
+    std::string error;
+    ASSERT_TRUE(project.Open(path, error)) << error;
+    cBar bar;
+    ASSERT_TRUE(project.FindBar("F4", bar));
+    EXPECT_EQ(bar.note, "Fis4");
+
+    cBarModel expected = Arched("F4").Model();
+    expected.Cut(200.0, 215.0, 0.5);
+    expected.Cut(245.0, 260.0, 0.5);
+    expected.TrimEnds(1.5);
+    EXPECT_EQ(bar.length, 457.0);
+    ASSERT_EQ(bar.profile.size(), expected.m_profile.size());
+    for (std::size_t i = 0; i < bar.profile.size(); ++i) {
+        EXPECT_EQ(bar.profile[i].position, expected.m_profile[i].position) << i;
+        EXPECT_EQ(bar.profile[i].thickness, expected.m_profile[i].thickness) << i;
+    }
+    ASSERT_EQ(bar.history.size(), 2u);
+    EXPECT_EQ(bar.history[0].time, first.time);
+    ASSERT_EQ(bar.history[0].cuts.size(), 2u);
+    EXPECT_EQ(bar.history[0].cuts[1].from, 245.0);
+    EXPECT_EQ(bar.history[0].cuts[1].to, 260.0);
+    EXPECT_EQ(bar.history[0].cuts[1].depth, 0.5);
+    EXPECT_EQ(bar.history[0].trimEachEnd, 0.0);
+    EXPECT_EQ(bar.history[1].trimEachEnd, 1.5);
+    EXPECT_TRUE(bar.history[1].cuts.empty());
+    EXPECT_EQ(bar.history[1].time.size(), 20u) << "now, as the strikes' times: " << bar.history[1].time;
+}
+
+TEST_F(Projects, ARowsDecayIsStoredAndNoneIsNull)
+{
+    const std::string path = Path("decay.zelomar");
+    {
+        cProject project;
+        std::string error;
+        ASSERT_TRUE(project.Create(path, "Vibraphon", error)) << error;
+        cStoredStrike s = Strike("A4", 0.2f, 4);
+        s.rows[0].decaySeconds = 2.75;
+        s.rows[1].decaySeconds = 1.0 / 3.0;
+        s.rows[3].decaySeconds = NAN;
+        ASSERT_TRUE(project.Store(s, error)) << error;
+    }
+    cProject project;
+    std::string error;
+    ASSERT_TRUE(project.Open(path, error)) << error;
+    const std::vector<cStoredRow> rows = project.Strikes()[0].rows;
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].decaySeconds, 2.75);
+    EXPECT_EQ(rows[1].decaySeconds, 1.0 / 3.0);
+    EXPECT_EQ(rows[2].decaySeconds, 0.0);
+    EXPECT_EQ(rows[3].decaySeconds, 0.0);
+
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* nulls = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM row WHERE decay_seconds IS NULL", -1, &nulls, nullptr);
+    ASSERT_EQ(sqlite3_step(nulls), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(nulls, 0), 2);
+    sqlite3_finalize(nulls);
+    sqlite3_close(db);
+}
+
+// A project as the first version wrote it, with the statements of that version.
+TEST_F(Projects, AVersionOneProjectOpensWithItsStrikesAndTakesBars)
+{
+    const std::string path = Path("old.zelomar");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const char* const statements =
+            "PRAGMA application_id = 1514490959;"
+            "CREATE TABLE project (name TEXT NOT NULL);"
+            "CREATE TABLE strike (id INTEGER PRIMARY KEY, time TEXT NOT NULL, bar TEXT NOT NULL,"
+            " samples BLOB NOT NULL, sample_rate INTEGER NOT NULL, fft_size INTEGER NOT NULL,"
+            " window INTEGER NOT NULL, reference_pitch REAL NOT NULL, target_ratios TEXT NOT NULL,"
+            " fine_frequency INTEGER NOT NULL, level_floor REAL);"
+            "CREATE TABLE row (strike INTEGER NOT NULL REFERENCES strike(id) ON DELETE CASCADE,"
+            " position INTEGER NOT NULL, note TEXT, frequency TEXT, cent TEXT, target TEXT,"
+            " target_frequency TEXT, deviation TEXT, frequency_hz REAL, cents REAL, target_ratio REAL,"
+            " target_cents REAL, PRIMARY KEY (strike, position));"
+            "PRAGMA user_version = 1;"
+            "INSERT INTO project (name) VALUES ('Alt');"
+            "INSERT INTO strike VALUES (7, '2025-11-02T08:30:00Z', 'C5', x'0000803f000000bf', 44100,"
+            " 4096, 1, 440.0, '1 4 10', 1, NULL);"
+            "INSERT INTO row VALUES (7, 0, 'C5', '523.34 Hz', '+0.30 Cent', '1\u00d7', '523.25 Hz',"
+            " '+0.30 Cent', 523.34, 0.3, 1.0, 0.3);"
+            "INSERT INTO row VALUES (7, 1, 'C7', '2094.09 Hz', '+0.90 Cent', '4\u00d7', '2093.00 Hz',"
+            " '+0.90 Cent', 2094.09, 0.9, 4.0, 0.9);";
+        ASSERT_EQ(sqlite3_exec(db, statements, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    {
+        cProject project;
+        std::string error;
+        ASSERT_TRUE(project.Open(path, error)) << error;
+        EXPECT_EQ(project.m_name, "Alt");
+        const std::vector<cStoredStrike> strikes = project.Strikes(true);
+        ASSERT_EQ(strikes.size(), 1u);
+        const cStoredStrike& s = strikes[0];
+        EXPECT_EQ(s.id, 7);
+        EXPECT_EQ(s.time, "2025-11-02T08:30:00Z");
+        EXPECT_EQ(s.bar, "C5");
+        EXPECT_EQ(s.samples, (std::vector<float>{1.0f, -0.5f}));
+        EXPECT_EQ(s.settings.sampleRate, 44100u);
+        EXPECT_EQ(s.settings.referencePitch, 440.0);
+        EXPECT_EQ(s.settings.targetRatios, (std::vector<double>{1.0, 4.0, 10.0}));
+        EXPECT_EQ(s.settings.levelFloor, HUGE_VAL);
+        ASSERT_EQ(s.rows.size(), 2u);
+        EXPECT_EQ(s.rows[1].note, "C7");
+        EXPECT_EQ(s.rows[1].deviation, "+0.90 Cent");
+        EXPECT_EQ(s.rows[1].frequencyHz, 2094.09);
+        EXPECT_EQ(s.rows[1].decaySeconds, 0.0);
+        EXPECT_TRUE(project.Bars().empty());
+        ASSERT_TRUE(project.StoreBar(Arched("c5"), error)) << error;
+        EXPECT_EQ(project.StrikesOf("c5").size(), 1u) << "the old strike belongs to the new bar";
+    }
+    cProject project;
+    std::string error;
+    ASSERT_TRUE(project.Open(path, error)) << error;
+    EXPECT_EQ(project.Bars().size(), 1u);
+    EXPECT_EQ(project.Strikes().size(), 1u);
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* version = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr);
+    ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(version, 0), cProject::kSchemaVersion);
+    sqlite3_finalize(version);
+    sqlite3_close(db);
 }
 
 TEST_F(Projects, KilledWhileStoringKeepsEveryStoreThatReturned)

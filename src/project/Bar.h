@@ -1,0 +1,44 @@
+#pragma once
+
+#include "dsp/BarHint.h"
+#include "dsp/BarModel.h"
+
+#include <string>
+#include <vector>
+
+// A step of cuts and trims as it was made on the bench.
+struct cBarStepMade
+{
+    std::string time;           // ISO 8601, UTC
+    std::vector<cBarCut> cuts;  // mm, in the bar's coordinates before the trim
+    double trimEachEnd = 0.0;   // mm
+};
+
+// A bar of an instrument as its maker knows it: what it should sound, its shape, its
+// material and what has been taken off it. Lengths in mm.
+struct cBar
+{
+    std::string name;
+    std::string note;             // the intended note ("Sollton"), as "F4"; empty: not known
+    std::vector<double> ratios;   // the tuning target, 1 : 4 : 10; empty: none
+    double length = 0.0;
+    double width = 0.0;
+    std::vector<cProfilePoint> profile;  // as cBarModel::m_profile
+    // One of kBarMaterials by name, whose values are then the ones used; empty: the
+    // bar's own values below.
+    std::string preset;
+    double density = 0.0;        // kg/m^3
+    double youngsModulus = 0.0;  // GPa; 0: not known, calibrated from the fundamental
+    double eOverG = 0.0;
+    std::vector<cBarStepMade> history;  // oldest first
+
+    static std::string Trimmed(const std::string& name);
+    // The name trimmed, its ASCII letters in lower case: "c5 " and "C5" are one bar.
+    static std::string Key(const std::string& name);
+    // The preset of that name, or null.
+    static const cBarMaterial* Preset(const std::string& name);
+
+    // The bar as the model sees it, with its preset's values if it has one; Young's
+    // modulus 0 where it is not known.
+    cBarModel Model() const;
+};
