@@ -2,15 +2,18 @@
 #include "app/Main.h"
 
 #include "app/CommandLine.h"
+#include "app/DlgGuide.h"
 #include "app/DlgReferencePitch.h"
 #include "app/DlgTargetRatios.h"
 #include "app/LiveInput.h"
 #include "app/MenuId.h"
 #include "app/ProjectPanel.h"
-#include "app/DlgGuide.h"
 #include "audio/DlgInputDevice.h"
 #include "audio/SoundFile.h"
 #include "project/Project.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <wx/aboutdlg.h>
 #include <wx/filedlg.h>
@@ -262,9 +265,16 @@ bool cMain::StoreStrike(const wxString& barName)
     strike.bar = bar.utf8_string();
     strike.samples.assign(m_capture.begin(), m_capture.end());
     strike.settings = m_shown.settings;
+    double strongest = 0.0;
+    for (const cPartial& p : m_shown.partials)
+        strongest = std::max(strongest, p.peak.magnitude);
     for (const cPartial& p : m_shown.partials) {
-        strike.rows.push_back({p.noteText, p.frequencyText, p.centText, p.targetText, p.targetFrequencyText,
-                               p.targetCentText, p.frequency, p.cents, p.targetRatio, p.targetCents});
+        cStoredRow row{p.noteText, p.frequencyText, p.centText, p.targetText, p.targetFrequencyText,
+                       p.targetCentText, p.frequency, p.cents, p.targetRatio, p.targetCents};
+        row.targetFrequencyHz = p.targetFrequency;
+        if (p.peak.magnitude > 0.0 && strongest > 0.0)
+            row.levelDb = 20.0 * std::log10(p.peak.magnitude / strongest);
+        strike.rows.push_back(std::move(row));
     }
     std::string error;
     if (!m_project->Store(strike, error)) {
@@ -346,8 +356,9 @@ void cMain::OnMenuExport(wxCommandEvent&)
 {
     if (!m_project)
         return;
-    wxFileDialog dialog(this, "Projekt exportieren", "", m_project->m_name + ".csv", "CSV-Dateien (*.csv)|*.csv",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    const wxFileName project(wxString::FromUTF8(m_project->m_path));
+    wxFileDialog dialog(this, "Projekt exportieren", project.GetPath(), project.GetName() + ".csv",
+                        "CSV-Dateien (*.csv)|*.csv", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
     std::string error;

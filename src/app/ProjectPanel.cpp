@@ -1,14 +1,13 @@
 #include "app/ProjectPanel.h"
 
 #include "plot/InstrumentChart.h"
-
-#include <cstdio>
-#include <ctime>
+#include "project/Project.h"
 #include "project/ProjectSummary.h"
 
 #include <wx/statbox.h>
 
 #include <cmath>
+#include <ctime>
 
 cProjectPanel::cProjectPanel(wxWindow* frame)
 {
@@ -89,18 +88,10 @@ void cProjectPanel::Refresh(const cProject* project)
 
 wxString cProjectPanel::LocalTime(const std::string& utc)
 {
-    // Stored as "2026-12-15T15:19:14Z"; anything else is shown as it is.
-    std::tm time{};
-    char end = 0;
-    if (std::sscanf(utc.c_str(), "%4d-%2d-%2dT%2d:%2d:%2dZ%c", &time.tm_year, &time.tm_mon, &time.tm_mday,
-                    &time.tm_hour, &time.tm_min, &time.tm_sec, &end) != 6)
-        return wxString::FromUTF8(utc);
-    time.tm_year -= 1900;
-    time.tm_mon -= 1;
-    const std::time_t seconds = timegm(&time);
+    std::time_t seconds = 0;
     std::tm local{};
     char text[32];
-    if (seconds == -1 || !localtime_r(&seconds, &local) ||
+    if (!cProject::ParseTime(utc, seconds) || !localtime_r(&seconds, &local) ||
         std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local) == 0)
         return wxString::FromUTF8(utc);
     return text;

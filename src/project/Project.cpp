@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -32,6 +33,8 @@ const char* const kMigrations[] = {
     // 1 -> 2: bars as the project's own objects, matched to strikes by their key; the
     // lists are numbers separated by spaces, as the target ratios are.
     "ALTER TABLE row ADD COLUMN decay_seconds REAL;"
+    "ALTER TABLE row ADD COLUMN target_frequency_hz REAL;"
+    "ALTER TABLE row ADD COLUMN level_db REAL;"
     "CREATE TABLE bar (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, name TEXT NOT NULL,"
     " note TEXT NOT NULL, target_ratios TEXT NOT NULL, length_mm REAL NOT NULL,"
     " width_mm REAL NOT NULL, thickness_mm TEXT NOT NULL, preset TEXT NOT NULL,"
@@ -270,7 +273,8 @@ bool cProject::Store(cStoredStrike& strike, std::string& error)
         Statement insert(m_db,
                          "INSERT INTO row (strike, position, note, frequency, cent, target,"
                          " target_frequency, deviation, frequency_hz, cents, target_ratio,"
-                         " target_cents, decay_seconds) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                         " target_cents, decay_seconds, target_frequency_hz, level_db)"
+                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert.Bind(1, strike.id);
         insert.Bind(2, static_cast<int64_t>(k));
         insert.Bind(3, row.note);
@@ -287,6 +291,11 @@ bool cProject::Store(cStoredStrike& strike, std::string& error)
             insert.Bind(13, row.decaySeconds);
         else
             insert.BindNull(13);
+        insert.Bind(14, row.targetFrequencyHz);
+        if (std::isfinite(row.levelDb))
+            insert.Bind(15, row.levelDb);
+        else
+            insert.BindNull(15);
         if (!insert.Ok() || insert.Step() != SQLITE_DONE)
             return fail(sqlite3_errmsg(m_db));
     }
@@ -351,17 +360,68 @@ bool cProject::Read(int64_t id, bool withSamples, cStoredStrike& strike) const
     strike.rows.clear();
     Statement rows(m_db,
                    "SELECT note, frequency, cent, target, target_frequency, deviation, frequency_hz,"
-                   " cents, target_ratio, target_cents, decay_seconds FROM row WHERE strike = ?"
+                   " cents, target_ratio, target_cents, decay_seconds, target_frequency_hz, level_db"
+                   " FROM row WHERE strike = ?"
                    " ORDER BY position");
     rows.Bind(1, id);
     while (rows.Step() == SQLITE_ROW) {
         const double decay = rows.Null(10) ? 0.0 : rows.Real(10);
         strike.rows.push_back({rows.Text(0), rows.Text(1), rows.Text(2), rows.Text(3), rows.Text(4),
                                rows.Text(5), rows.Real(6), rows.Real(7), rows.Real(8), rows.Real(9),
-                               decay > 0.0 && std::isfinite(decay) ? decay : 0.0});
+                               decay > 0.0 && std::isfinite(decay) ? decay : 0.0, rows.Real(11),
+                               rows.Null(12) ? std::numeric_limits<double>::quiet_NaN() : rows.Real(12)});
     }
     return true;
 }
+
+bool cProject::ParseTime(const std::string& utc, std::time_t& seconds)
+{
+    std::tm time{};
+    char extra = 0;
+    if (std::sscanf(utc.c_str(), "%4d-%2d-%2dT%2d:%2d:%2dZ%c", &time.tm_year, &time.tm_mon, &time.tm_mday,
+                    &time.tm_hour, &time.tm_min, &time.tm_sec, &extra) != 6)
+        return false;
+    time.tm_year -= 1900;
+    time.tm_mon -= 1;
+    seconds = timegm(&time);
+    return seconds != -1;
+}
+
+std::string cProject::LocalTime(const std::string& utc)
+{
+    std::time_t seconds = 0;
+    std::tm local{};
+    char text[40];
+    if (!ParseTime(utc, seconds) || !localtime_r(&seconds, &local) ||
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local) == 0)
+        return utc;
+    // Zones lie within a day of UTC.
+    const int minutes = static_cast<int>(std::labs(local.tm_gmtoff) / 60 % (24 * 60));
+    char zone[8];
+    std::snprintf(zone, sizeof zone, "%c%02d:%02d", local.tm_gmtoff < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    return text + std::string(zone);
+}
+
+namespace {
+
+// A text cell. One that starts like a formula is kept from being one in a spreadsheet.
+std::string CsvText(const std::string& text)
+{
+    const bool formula = !text.empty() && std::string("=+-@\t\r").find(text.front()) != std::string::npos;
+    return Csv(formula ? "'" + text : text);
+}
+
+// A number cell: empty where there is none.
+std::string CsvNumber(const char* format, double value, bool present = true)
+{
+    if (!present || !std::isfinite(value))
+        return "";
+    char text[40];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+} // namespace
 
 bool cProject::ExportCsv(const std::string& path, std::string& error) const
 {
@@ -370,20 +430,28 @@ bool cProject::ExportCsv(const std::string& path, std::string& error) const
         error = "\u201e" + path + "\u201c kann nicht geschrieben werden.";
         return false;
     }
-    out << "Stab,Zeit,Abtastrate,FFT-Größe,Fenster,Kammerton,Stimmziel,Frequenz verfeinert,"
-           "Mindestpegel,Zeile,Note,Frequenz,Cent,Ziel,Sollfrequenz,Abweichung\n";
+    out << "Stab,Zeit,Abtastrate (Hz),FFT-Größe,Fenster,Kammerton (Hz),Stimmziel,Frequenz verfeinert,"
+           "Mindestpegel (dB),Zeile,Note,Frequenz (Hz),Cent,Zielverhältnis,Sollfrequenz (Hz),"
+           "Abweichung (Cent),Abklingzeit (s),Pegel (dB)\n";
     const char* windows[] = {"Rechteck", "Hanning", "Hamming"};
     for (const cStoredStrike& s : Strikes()) {
+        std::string target;
+        for (const double r : s.settings.targetRatios)
+            target += (target.empty() ? "" : ":") + CsvNumber("%g", r);
+        const std::string time = LocalTime(s.time);
         for (std::size_t k = 0; k < s.rows.size(); ++k) {
             const cStoredRow& r = s.rows[k];
-            char pitch[32];
-            std::snprintf(pitch, sizeof pitch, "%.1f", s.settings.referencePitch);
-            const std::string floor = std::isfinite(s.settings.levelFloor) ? std::to_string(static_cast<int>(s.settings.levelFloor)) : "";
-            out << Csv(s.bar) << ',' << Csv(s.time) << ',' << s.settings.sampleRate << ',' << s.settings.fftSize << ','
-                << Csv(s.settings.window >= 0 && s.settings.window < 3 ? windows[s.settings.window] : "") << ',' << pitch << ','
-                << Csv(Numbers(s.settings.targetRatios)) << ',' << (s.settings.fineFrequency ? 1 : 0) << ',' << floor << ','
-                << k + 1 << ',' << Csv(r.note) << ',' << Csv(r.frequency) << ',' << Csv(r.cent) << ','
-                << Csv(r.target) << ',' << Csv(r.targetFrequency) << ',' << Csv(r.deviation) << '\n';
+            const bool answers = r.targetRatio != 0.0;
+            out << CsvText(s.bar) << ',' << Csv(time) << ',' << s.settings.sampleRate << ',' << s.settings.fftSize
+                << ',' << Csv(s.settings.window >= 0 && s.settings.window < 3 ? windows[s.settings.window] : "")
+                << ',' << CsvNumber("%.1f", s.settings.referencePitch) << ',' << Csv(target) << ','
+                << (s.settings.fineFrequency ? 1 : 0) << ',' << CsvNumber("%.0f", s.settings.levelFloor) << ','
+                << k + 1 << ',' << CsvText(r.note) << ',' << CsvNumber("%.4f", r.frequencyHz) << ','
+                << CsvNumber("%.3f", r.cents) << ',' << CsvNumber("%g", r.targetRatio, answers) << ','
+                << CsvNumber("%.4f", r.targetFrequencyHz, answers && r.targetFrequencyHz > 0.0) << ','
+                << CsvNumber("%.3f", r.targetCents, answers) << ','
+                << CsvNumber("%.3f", r.decaySeconds, r.decaySeconds > 0.0) << ','
+                << CsvNumber("%.1f", r.levelDb) << '\n';
         }
     }
     out.close();

@@ -4,6 +4,8 @@
 #include "project/Bar.h"
 
 #include <cstdint>
+#include <ctime>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,10 @@ struct cStoredRow
     double targetRatio = 0.0;  // 0: none
     double targetCents = 0.0;
     double decaySeconds = 0.0;  // 0: none
+    double targetFrequencyHz = 0.0;  // 0: none
+    // dB below the strike's strongest partial (0 for that one); NaN where not known (rows
+    // stored before it was kept).
+    double levelDb = std::numeric_limits<double>::quiet_NaN();
 };
 
 // A strike as it was captured and analysed: its samples and every setting that decided
@@ -60,8 +66,14 @@ public:
     // Every strike, oldest first; samples only when asked for.
     std::vector<cStoredStrike> Strikes(bool withSamples = false) const;
     bool Load(int64_t id, cStoredStrike& strike) const;
-    // One line per row of every strike, with the bar, the time and the settings.
+    // One line per row of every strike, with the bar, the local time and the settings, numbers
+    // in columns of their own under a header that names them.
     bool ExportCsv(const std::string& path, std::string& error) const;
+
+    // A stored time ("2026-12-15T15:19:14Z", UTC) as seconds; false for anything else.
+    static bool ParseTime(const std::string& utc, std::time_t& seconds);
+    // The same moment on the local clock, ISO 8601 with its offset: "2026-12-15T16:19:14+01:00".
+    static std::string LocalTime(const std::string& utc);
 
     // Every bar with its history, in the order they were first stored.
     std::vector<cBar> Bars() const;

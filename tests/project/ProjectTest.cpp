@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -53,6 +55,8 @@ cStoredStrike Strike(const std::string& bar, float seed, std::size_t rows)
     for (std::size_t k = 0; k < rows; ++k) {
         s.rows.push_back({"C5", "525.88 Hz", "+0.82 Cent", "1\u00d7", "525.63 Hz", "+0.82 Cent",
                           525.88 + static_cast<double>(k), 0.82, 1.0, 0.82});
+        s.rows.back().targetFrequencyHz = 525.63;
+        s.rows.back().levelDb = -6.0 * static_cast<double>(k);
     }
     return s;
 }
@@ -75,6 +79,8 @@ void ExpectSame(const cStoredStrike& a, const cStoredStrike& b)
         EXPECT_EQ(a.rows[k].note, b.rows[k].note);
         EXPECT_EQ(a.rows[k].target, b.rows[k].target);
         EXPECT_EQ(a.rows[k].frequencyHz, b.rows[k].frequencyHz);
+        EXPECT_EQ(a.rows[k].targetFrequencyHz, b.rows[k].targetFrequencyHz);
+        EXPECT_EQ(a.rows[k].levelDb, b.rows[k].levelDb);
     }
 }
 
@@ -123,28 +129,101 @@ TEST_F(Projects, StoredStrikesComeBackAsTheyWereAfterReopening)
     EXPECT_FALSE(project.Load(read[0].id, gone));
 }
 
-TEST_F(Projects, ExportedCsvHasALinePerRow)
+// The fields of CSV text as a spreadsheet reads them: quoted fields may hold commas, quotes
+// doubled and line breaks.
+std::vector<std::vector<std::string>> ParseCsv(std::istream& in)
+{
+    std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (char c; in.get(c);) {
+        std::string& field = records.back().back();
+        if (quoted) {
+            if (c != '"')
+                field += c;
+            else if (in.peek() == '"')
+                field += static_cast<char>(in.get());
+            else
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            records.back().emplace_back();
+        } else if (c == '\n') {
+            records.emplace_back(1);
+        } else {
+            field += c;
+        }
+    }
+    if (records.back().size() == 1 && records.back()[0].empty())
+        records.pop_back();
+    return records;
+}
+
+TEST_F(Projects, ExportedCsvHasANamedColumnPerNumberAndALinePerRow)
 {
     cProject project;
     std::string error;
     ASSERT_TRUE(project.Create(Path("p.zelomar"), "Xylophon", error));
     for (std::size_t rows : {3u, 0u, 2u}) {
-        cStoredStrike s = Strike("Bar \"" + std::to_string(rows) + "\"", 0.1f, rows);
+        cStoredStrike s = Strike("Bar \"" + std::to_string(rows) + "\", 2", 0.1f, rows);
+        s.time = "2026-12-15T15:19:14Z";
+        if (rows == 2)
+            s.bar = "=SUMME(A1:A9)";  // a name is never a formula
         ASSERT_TRUE(project.Store(s, error));
     }
     ASSERT_TRUE(project.ExportCsv(Path("p.csv"), error)) << error;
-    std::ifstream in(Path("p.csv"));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    ASSERT_EQ(lines.size(), 1u + 3u + 2u);
-    EXPECT_EQ(lines[0].substr(0, 10), "Stab,Zeit,");
-    EXPECT_EQ(lines[1].substr(0, 12), "\"Bar \"\"3\"\"\",");
-    EXPECT_NE(lines[1].find(",48000,4096,\"Hamming\",443.5,\"1 4 10\",1,40,1,\"C5\",\"525.88 Hz\""),
-              std::string::npos) << lines[1];
-    EXPECT_EQ(lines[5].substr(0, 12), "\"Bar \"\"2\"\"\",");
+    std::ifstream in(Path("p.csv"), std::ios::binary);
+    const auto records = ParseCsv(in);
+    ASSERT_EQ(records.size(), 1u + 3u + 2u);
+    const std::vector<std::string> header = {
+        "Stab", "Zeit", "Abtastrate (Hz)", "FFT-Größe", "Fenster", "Kammerton (Hz)", "Stimmziel",
+        "Frequenz verfeinert", "Mindestpegel (dB)", "Zeile", "Note", "Frequenz (Hz)", "Cent", "Zielverhältnis",
+        "Sollfrequenz (Hz)", "Abweichung (Cent)", "Abklingzeit (s)", "Pegel (dB)"};
+    EXPECT_EQ(records[0], header);
+    auto column = [&](const char* name) {
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+    };
+    auto number = [](const std::string& text) {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        EXPECT_TRUE(!text.empty() && *end == '\0') << "\"" << text << "\" is no number";
+        return value;
+    };
+    for (std::size_t r = 1; r < records.size(); ++r) {
+        const std::vector<std::string>& record = records[r];
+        ASSERT_EQ(record.size(), header.size()) << r;
+        for (const char* name : {"Abtastrate (Hz)", "FFT-Größe", "Kammerton (Hz)", "Mindestpegel (dB)", "Zeile",
+                                 "Frequenz (Hz)", "Cent", "Zielverhältnis", "Sollfrequenz (Hz)",
+                                 "Abweichung (Cent)", "Pegel (dB)"})
+            number(record[column(name)]);
+        EXPECT_EQ(record[column("Abklingzeit (s)")], "") << "none read";
+        EXPECT_EQ(record[column("Stimmziel")], "1:4:10");
+        EXPECT_EQ(record[column("Zeit")], cProject::LocalTime("2026-12-15T15:19:14Z"));
+    }
+    EXPECT_EQ(records[1][0], "Bar \"3\", 2");
+    EXPECT_EQ(number(records[1][column("Frequenz (Hz)")]), 525.88);
+    EXPECT_EQ(number(records[2][column("Pegel (dB)")]), -6.0);
+    EXPECT_EQ(number(records[1][column("Kammerton (Hz)")]), 443.5);
+    EXPECT_EQ(records[4][0], "'=SUMME(A1:A9)");
     EXPECT_FALSE(project.ExportCsv(Path("no/such/folder/p.csv"), error));
     EXPECT_NE(error.find("no/such/folder"), std::string::npos);
+}
+
+TEST(ProjectTime, StoredTimesReadOnTheLocalClockWithTheirOffset)
+{
+    const char* zone = std::getenv("TZ");
+    const std::string before = zone ? zone : "";
+    const std::pair<const char*, const char*> cases[] = {
+        {"CET-1", "2026-12-15T16:19:14+01:00"}, {"UTC0", "2026-12-15T15:19:14+00:00"},
+        {"NST+3:30", "2026-12-15T11:49:14-03:30"}};
+    for (const auto& [tz, local] : cases) {
+        setenv("TZ", tz, 1);
+        tzset();
+        EXPECT_EQ(cProject::LocalTime("2026-12-15T15:19:14Z"), local) << tz;
+    }
+    EXPECT_EQ(cProject::LocalTime("15.12.2026"), "15.12.2026") << "anything else as it is";
+    zone ? setenv("TZ", before.c_str(), 1) : unsetenv("TZ");
+    tzset();
 }
 
 TEST_F(Projects, WhatIsNoProjectIsRefusedWithItsReason)
