@@ -70,7 +70,8 @@ public:
 
     // The tuning project. Each returns false and shows why when it fails; the project open
     // before stays open then.
-    bool NewProject(const wxString& path);
+    // With `replace`, an existing file at `path` is replaced (the user has agreed).
+    bool NewProject(const wxString& path, bool replace = false);
     bool OpenProject(const wxString& path);
     bool StoreStrike(const wxString& barName);
     bool ShowStoredStrike(int64_t id);

@@ -201,11 +201,14 @@ void cMain::OnMenuAbout(wxCommandEvent&)
 
 // The tuning project.
 
-bool cMain::NewProject(const wxString& path)
+bool cMain::NewProject(const wxString& path, bool replace)
 {
     auto project = std::make_unique<cProject>();
     std::string error;
-    if (!project->Create(path.utf8_string(), wxFileName(path).GetName().utf8_string(), error)) {
+    const std::string name = wxFileName(path).GetName().utf8_string();
+    const bool made = replace && wxFileExists(path) ? project->Replace(path.utf8_string(), name, error)
+                                                    : project->Create(path.utf8_string(), name, error);
+    if (!made) {
         ShowError(error);
         return false;
     }
@@ -323,10 +326,20 @@ void cMain::OnMenuNew(wxCommandEvent&)
     wxFileDialog dialog(this, "Neues Stimmprojekt", "", "", kProjectFiles, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return;
+    // The dialog has asked about the name as typed; a name the extension was added to is
+    // asked about here, once.
+    bool replace = wxFileExists(dialog.GetPath());
     wxFileName name(dialog.GetPath());
-    if (name.GetExt().empty())
+    if (name.GetExt().empty()) {
         name.SetExt("zelomar");
-    NewProject(name.GetFullPath());
+        if (name.FileExists()) {
+            replace = wxMessageBox(L"\u201e" + name.GetFullName() + L"\u201c gibt es schon. Ersetzen?", "Zelomar",
+                                   wxYES_NO | wxICON_QUESTION, this) == wxYES;
+            if (!replace)
+                return;
+        }
+    }
+    NewProject(name.GetFullPath(), replace);
 }
 
 void cMain::OnMenuOpen(wxCommandEvent&)

@@ -190,6 +190,27 @@ bool cProject::Create(const std::string& path, const std::string& name, std::str
     return Exec("PRAGMA foreign_keys = ON", reason);
 }
 
+bool cProject::Replace(const std::string& path, const std::string& name, std::string& error)
+{
+    m_path = path;
+    const std::string fresh = path + ".neu-" + std::to_string(getpid());
+    std::remove(fresh.c_str());
+    {
+        cProject made;
+        std::string ignored;
+        if (!made.Create(fresh, name, ignored)) {
+            std::remove(fresh.c_str());
+            return Refuse("Das neue Projekt kann neben der Datei nicht angelegt werden; sie bleibt, wie sie war.",
+                          error);
+        }
+    }
+    if (std::rename(fresh.c_str(), path.c_str()) != 0) {
+        std::remove(fresh.c_str());
+        return Refuse("Die Datei kann nicht ersetzt werden; sie bleibt, wie sie war.", error);
+    }
+    return Open(path, error);
+}
+
 bool cProject::Open(const std::string& path, std::string& error)
 {
     m_path = path;

@@ -59,6 +59,9 @@ public:
 
     // A new, empty project at `path`, replacing no existing file.
     bool Create(const std::string& path, const std::string& name, std::string& error);
+    // A new, empty project in place of the file at `path`: made beside it and moved over it
+    // only once whole, so that a failure leaves the old file as it was.
+    bool Replace(const std::string& path, const std::string& name, std::string& error);
     bool Open(const std::string& path, std::string& error);
 
     bool Store(cStoredStrike& strike, std::string& error);

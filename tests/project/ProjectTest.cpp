@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,6 +208,47 @@ TEST_F(Projects, ExportedCsvHasANamedColumnPerNumberAndALinePerRow)
     EXPECT_EQ(records[4][0], "'=SUMME(A1:A9)");
     EXPECT_FALSE(project.ExportCsv(Path("no/such/folder/p.csv"), error));
     EXPECT_NE(error.find("no/such/folder"), std::string::npos);
+}
+
+TEST_F(Projects, ReplacingAFileLosesNothingWhenItFails)
+{
+    std::string error;
+    {
+        cProject old;
+        ASSERT_TRUE(old.Create(Path("m.zelomar"), "Marimba", error));
+        cStoredStrike s = Strike("C5", 0.1f, 2);
+        ASSERT_TRUE(old.Store(s, error));
+    }
+    {
+        // No room for the new file beside it: the old one stays as it was.
+        const auto signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit limit = before;
+        limit.rlim_cur = 100;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        cProject failed;
+        const bool replaced = failed.Replace(Path("m.zelomar"), "m", error);
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, signal);
+        EXPECT_FALSE(replaced);
+        EXPECT_NE(error.find("bleibt, wie sie war"), std::string::npos) << error;
+    }
+    cProject kept;
+    ASSERT_TRUE(kept.Open(Path("m.zelomar"), error)) << error;
+    EXPECT_EQ(kept.m_name, "Marimba");
+    EXPECT_EQ(kept.Strikes().size(), 1u);
+
+    cProject fresh;
+    ASSERT_TRUE(fresh.Replace(Path("m.zelomar"), "m", error)) << error;
+    EXPECT_EQ(fresh.m_path, Path("m.zelomar"));
+    EXPECT_TRUE(fresh.Strikes().empty());
+    cStoredStrike s = Strike("D5", 0.2f, 1);
+    EXPECT_TRUE(fresh.Store(s, error)) << error;
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(Path("m.zelomar")).parent_path()))
+        files += entry.path().filename().string().rfind("m.zelomar", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(files, 1u) << "nothing left beside it";
 }
 
 TEST(ProjectTime, StoredTimesReadOnTheLocalClockWithTheirOffset)
