@@ -23,18 +23,23 @@ cProjectPanel::cProjectPanel(wxWindow* frame)
     m_deleteButton = new wxButton(box, wxID_ANY, L"Anschlag löschen");
     m_deleteButton->Enable(false);
     m_chart = new cInstrumentChart(box);
+    m_history = new cInstrumentChart(box);
     auto* strikeRow = new wxBoxSizer(wxHORIZONTAL);
     strikeRow->Add(m_strikeChoice, 1, wxRIGHT, 5);
     strikeRow->Add(m_deleteButton, 0);
+    auto* charts = new wxBoxSizer(wxHORIZONTAL);
+    charts->Add(m_chart, 3, wxEXPAND | wxRIGHT, 5);
+    charts->Add(m_history, 1, wxEXPAND);
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(strikeRow, 0, wxEXPAND | wxBOTTOM, 5);
-    column->Add(m_chart, 1, wxEXPAND);
+    column->Add(charts, 1, wxEXPAND);
     m_sizer->Add(m_barList, 1, wxEXPAND | wxRIGHT, 5);
     m_sizer->Add(column, 1, wxEXPAND);
 
     m_barList->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &cProjectPanel::OnBarSelected, this);
     m_strikeChoice->Bind(wxEVT_CHOICE, &cProjectPanel::OnStrikeChosen, this);
     m_deleteButton->Bind(wxEVT_BUTTON, &cProjectPanel::OnDelete, this);
+    m_chart->m_onBarClicked = [this](std::size_t bar) { ChooseBar(static_cast<int>(bar)); };
 }
 
 cProjectPanel::~cProjectPanel()
@@ -63,13 +68,22 @@ void cProjectPanel::Refresh(const cProject* project)
     m_barTimes.clear();
     m_strikeChoice->Clear();
     m_deleteButton->Enable(false);
+    m_barHistories.clear();
+    m_legend.clear();
+    m_history->SetBars({});
     std::vector<cInstrumentChart::Bar> chart;
     if (project) {
         for (const cBarSummary& bar : cProjectSummary::Bars(project->Strikes())) {
             wxString targets;
             for (std::size_t r = 1; r < bar.ratios.size(); ++r) {
+                // What rounds to zero reads "+0.0": no sign without a deviation behind it.
+                const double shown = std::fabs(bar.deviations[r]) < 0.05 ? 0.0 : bar.deviations[r];
                 if (std::isfinite(bar.deviations[r]))
-                    targets += wxString::Format(L"%g\u00d7 %+.1f  ", bar.ratios[r], bar.deviations[r]);
+                    targets += wxString::Format(L"%g\u00d7 %+.1f  ", bar.ratios[r], shown);
+            }
+            if (m_legend.empty() && !bar.ratios.empty()) {
+                for (const double ratio : bar.ratios)
+                    m_legend.push_back(wxString::Format(L"%g\u00d7", ratio).utf8_string());
             }
             wxVector<wxVariant> row;
             row.push_back(wxString::FromUTF8(bar.bar));
@@ -81,9 +95,22 @@ void cProjectPanel::Refresh(const cProject* project)
             chart.push_back({bar.bar, bar.deviations});
             m_barStrikes.push_back(bar.strikes);
             m_barTimes.push_back(bar.times);
+            m_barHistories.push_back(bar.history);
         }
     }
-    m_chart->SetBars(std::move(chart));
+    if (m_legend.empty() && !chart.empty())
+        m_legend = {"Grundton"};
+    m_chart->SetBars(std::move(chart), m_legend);
+}
+
+void cProjectPanel::ChooseBar(int row)
+{
+    if (row < 0 || row >= m_barList->GetItemCount())
+        return;
+    m_barList->SelectRow(static_cast<unsigned>(row));
+    m_barList->EnsureVisible(m_barList->RowToItem(row));
+    wxDataViewEvent event(wxEVT_DATAVIEW_SELECTION_CHANGED, m_barList, m_barList->RowToItem(row));
+    OnBarSelected(event);
 }
 
 wxString cProjectPanel::LocalTime(const std::string& utc)
@@ -107,6 +134,11 @@ void cProjectPanel::OnBarSelected(wxDataViewEvent&)
         m_strikeChoice->Append(LocalTime(time));
     // The latest strike of the bar, shown as it was read.
     m_strikeChoice->SetSelection(static_cast<int>(m_strikeChoice->GetCount()) - 1);
+    // Its strikes, oldest first, numbered.
+    std::vector<cInstrumentChart::Bar> strikes;
+    for (const std::vector<double>& deviations : m_barHistories[static_cast<std::size_t>(row)])
+        strikes.push_back({std::to_string(strikes.size() + 1), deviations});
+    m_history->SetBars(std::move(strikes), m_legend);
     m_deleteButton->Enable(true);
     if (m_onStrikeChosen)
         m_onStrikeChosen(m_barStrikes[static_cast<std::size_t>(row)].back());

@@ -37,9 +37,17 @@ public:
     wxChoice* m_strikeChoice = nullptr;
     wxButton* m_deleteButton = nullptr;
     cInstrumentChart* m_chart = nullptr;
+    // The chosen bar's strikes, oldest first: each target partial's deviation.
+    cInstrumentChart* m_history = nullptr;
     // Each bar's strikes, oldest first, and their times, in the order of the bar list.
     std::vector<std::vector<int64_t>> m_barStrikes;
     std::vector<std::vector<std::string>> m_barTimes;
+    std::vector<std::vector<std::vector<double>>> m_barHistories;
+    // The partials the charts' colours stand for.
+    std::vector<std::string> m_legend;
+
+    // Chooses the bar in this row of the list, as a click on it does.
+    void ChooseBar(int row);
 
     // A stored strike's time (UTC) as the user's clock showed it: "15.12.2026 16:19:14".
     static wxString LocalTime(const std::string& utc);

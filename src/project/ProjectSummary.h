@@ -21,9 +21,12 @@ struct cBarSummary
     // partial answered it); without a target, the fundamental's deviation from its note.
     std::vector<double> ratios;
     std::vector<double> deviations;
+    // The same for each strike, oldest first, against the latest strike's ratios.
+    std::vector<std::vector<double>> history;
 };
 
-// A project's strikes grouped by bar, the bars in order of their latest fundamental.
+// A project's strikes grouped by bar (names compared as cBar::Key does), the bars in order
+// of their latest fundamental.
 class cProjectSummary
 {
 public:

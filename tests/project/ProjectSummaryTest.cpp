@@ -39,7 +39,7 @@ TEST(ProjectSummary, BarsInPitchOrderWithTheirLatestStrike)
     std::string error;
     ASSERT_TRUE(project.Create(path, "p", error)) << error;
     std::vector<cStoredStrike> strikes = {
-        Strike("C5", 525.0, {}, {}),
+        Strike("c5 ", 525.0, {}, {}),
         Strike("A4", 442.0, {1.0, 4.0, 10.0}, {{4.0, 3.0}}),
         Strike("C5", 526.0, {1.0, 4.0, 10.0}, {{4.0, -2.5}, {10.0, 7.0}}),
         Strike("silent", NAN, {}, {}),
@@ -63,6 +63,11 @@ TEST(ProjectSummary, BarsInPitchOrderWithTheirLatestStrike)
     ASSERT_EQ(bars[2].deviations.size(), 3u);
     EXPECT_EQ(bars[2].deviations[1], -2.5);
     EXPECT_EQ(bars[2].deviations[2], 7.0);
+    // "c5 " and "C5" are one bar, named as its latest strike names it.
+    // Each strike against the latest one's ratios, oldest first.
+    ASSERT_EQ(bars[2].history.size(), 2u);
+    EXPECT_TRUE(std::isnan(bars[2].history[0][1])) << "read without a target";
+    EXPECT_EQ(bars[2].history[1], bars[2].deviations);
     // A4: the 10x ratio had no partial.
     EXPECT_TRUE(std::isnan(bars[1].deviations[2]));
     // Without a target: the fundamental's deviation from its note.
