@@ -412,7 +412,7 @@ bool cMain::SaveRecording(const wxString& path)
         return false;
     }
     std::string message;
-    if (!cSoundFile::Write(path.utf8_string(), m_capture, m_shown.settings.sampleRate, message)) {
+    if (!cSoundFile::Write(path.utf8_string(), m_capture, m_shown.settings.sampleRate, message, m_settings.Level())) {
         ShowError(message);
         return false;
     }

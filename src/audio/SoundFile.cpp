@@ -63,6 +63,9 @@ bool Synced(const std::string& path)
     return synced;
 }
 
+// The mark of a file that holds one whole capture, in its comment.
+constexpr char kCaptureMark[] = "Zelomar-Anschlag, Ausl\xc3\xb6sepegel %f";
+
 bool IsSixteenBitOrLess(int format)
 {
     const int sub = format & SF_FORMAT_SUBMASK;
@@ -81,6 +84,15 @@ cSoundFile::Outcome cSoundFile::ReadFirstStrike(const std::string& path, float t
         message = Quoted(path) + ": " + WhyUnreadable(path);
         return Unreadable;
     }
+
+    // A capture saved whole: at its own length it is read as it is, otherwise caught at
+    // the level it was caught at.
+    float savedLevel = -1.0f;
+    const char* comment = sf_get_string(file.get(), SF_STR_COMMENT);
+    const bool whole = comment && std::sscanf(comment, kCaptureMark, &savedLevel) == 1 && savedLevel >= 0.0f &&
+                       savedLevel <= 1.0f;
+    if (whole)
+        threshold = info.frames == static_cast<sf_count_t>(captureLength) ? -1.0f : savedLevel;
 
     cStrikeTrigger trigger;
     trigger.m_captureLength = static_cast<int32_t>(captureLength);
@@ -146,7 +158,7 @@ bool cSoundFile::Fits16Bit(const std::vector<double>& samples)
 }
 
 bool cSoundFile::Write(const std::string& path, const std::vector<double>& samples, uint32_t rate,
-                       std::string& message)
+                       std::string& message, float captureLevel)
 {
     const bool sixteenBit = Fits16Bit(samples);
     SF_INFO info{};
@@ -160,6 +172,12 @@ bool cSoundFile::Write(const std::string& path, const std::vector<double>& sampl
     bool written = false;
     {
         File file(sf_open(part.c_str(), SFM_WRITE, &info));
+        char mark[64];
+        if (file && captureLevel >= 0.0f && captureLevel <= 1.0f) {
+            std::snprintf(mark, sizeof mark, kCaptureMark, static_cast<double>(captureLevel));
+            sf_set_string(file.get(), SF_STR_SOFTWARE, "Zelomar");
+            sf_set_string(file.get(), SF_STR_COMMENT, mark);
+        }
         if (file) {
             const auto count = static_cast<sf_count_t>(samples.size());
             if (sixteenBit) {

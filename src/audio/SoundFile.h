@@ -20,7 +20,10 @@ public:
 
     // A mono WAV file: 16-bit when every sample is one a 16-bit value gives (so that
     // nothing is lost), 32-bit float otherwise. The file appears whole or not at all.
+    // With a trigger level (0 to 1), the file is marked as one whole capture caught at that
+    // level: read back at the same capture length it is that capture whatever the level
+    // asked for, and at another length it is caught at its own level.
     static bool Write(const std::string& path, const std::vector<double>& samples, uint32_t rate,
-                      std::string& message);
+                      std::string& message, float captureLevel = -1.0f);
     static bool Fits16Bit(const std::vector<double>& samples);
 };

@@ -1353,9 +1353,14 @@ TEST_F(MainWindow, ARecordingShowsWhatTheCommandLinePrints)
         EXPECT_EQ(info.samplerate, c.rate);
         EXPECT_EQ(info.frames, 65536);
         const std::vector<double> before = m_main->m_capture;
-        ASSERT_TRUE(m_main->OpenRecording(saved));
-        EXPECT_EQ(m_main->m_capture, before);
-        EXPECT_EQ(TableLines(m_main->m_peakList), shown);
+        // Whatever the level now: its strike peaks at 0.87.
+        for (const int level : {30, 50, 90}) {
+            MoveSlider(level);
+            ASSERT_TRUE(m_main->OpenRecording(saved)) << level;
+            EXPECT_EQ(m_main->m_capture, before) << level;
+            EXPECT_EQ(TableLines(m_main->m_peakList), shown) << level;
+        }
+        MoveSlider(30);
         std::filesystem::remove(path);
         std::filesystem::remove(saved);
     }

@@ -188,6 +188,47 @@ TEST(SoundFile, WrittenWholeIn16BitWhenNothingIsLost)
     std::filesystem::remove(path);
 }
 
+TEST(SoundFile, ACaptureSavedWholeReadsTheSameAtEveryLevel)
+{
+    // A capture whose strike reaches 0.6: caught at 0.5, saved with that level.
+    const std::string recording = TempPath("recording.wav");
+    ASSERT_TRUE(WriteSoundFile(recording, BarRecording(48000, 0.2, 1.0), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    std::vector<double> capture;
+    uint32_t rate = 0;
+    std::string message;
+    ASSERT_EQ(cSoundFile::ReadFirstStrike(recording, 0.5f, 8192, capture, rate, message), cSoundFile::Caught)
+        << message;
+    std::filesystem::remove(recording);
+    const std::string path = TempPath("capture.wav");
+    ASSERT_TRUE(cSoundFile::Write(path, capture, 48000, message, 0.5f)) << message;
+
+    struct Case
+    {
+        float level;
+        uint32_t length;
+        cSoundFile::Outcome outcome;
+    };
+    // At its own length it is that capture at any level; at another, caught at its own level.
+    const Case cases[] = {{0.3f, 8192, cSoundFile::Caught}, {0.5f, 8192, cSoundFile::Caught},
+                          {0.99f, 8192, cSoundFile::Caught}, {0.99f, 4096, cSoundFile::Caught},
+                          {0.1f, 16384, cSoundFile::EndsEarly}};
+    for (const Case& c : cases) {
+        std::vector<double> back;
+        EXPECT_EQ(cSoundFile::ReadFirstStrike(path, c.level, c.length, back, rate, message), c.outcome)
+            << c.level << " " << c.length << ": " << message;
+        if (c.outcome == cSoundFile::Caught && c.length == 8192) {
+            EXPECT_EQ(back, capture) << c.level;
+        }
+    }
+    // Without the mark, a level above the strike finds none, as before.
+    const std::string plain = TempPath("plain.wav");
+    ASSERT_TRUE(cSoundFile::Write(plain, capture, 48000, message)) << message;
+    std::vector<double> back;
+    EXPECT_EQ(cSoundFile::ReadFirstStrike(plain, 0.99f, 8192, back, rate, message), cSoundFile::NoStrike);
+    std::filesystem::remove(path);
+    std::filesystem::remove(plain);
+}
+
 TEST(SoundFile, AFailedWriteLeavesTheOldFileAsItWas)
 {
     const std::string path = TempPath("kept.wav");
