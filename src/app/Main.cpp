@@ -285,6 +285,9 @@ void cMain::BuildLayout()
                                          "groupBox");
     m_liveAudioSizer = new wxStaticBoxSizer(liveAudioBox, wxHORIZONTAL);
     m_liveAudioPlot = new cPlot(this);
+    // A plot lower than this shows its labels over each other.
+    const wxSize plotMinimum(-1, FromDIP(120));
+    m_liveAudioPlot->SetMinSize(plotMinimum);
     m_live = std::make_unique<cLiveInput>(liveAudioBox);
     auto* waveColumn = new wxBoxSizer(wxVERTICAL);
     waveColumn->Add(m_liveAudioPlot, 1, wxEXPAND, 0);
@@ -309,6 +312,7 @@ void cMain::BuildLayout()
     auto* fftBox = new wxStaticBox(this, wxID_ANY, "FFT", wxDefaultPosition, wxDefaultSize, 0, "groupBox");
     m_fftSizer = new wxStaticBoxSizer(fftBox, wxVERTICAL);
     m_fftPlot = new cPlot(this);
+    m_fftPlot->SetMinSize(plotMinimum);
     m_fftSizer->Add(m_fftPlot, 1, wxEXPAND, 0);
     m_mainSizer->Add(m_fftSizer, 1, wxEXPAND, 5);
 
@@ -316,6 +320,7 @@ void cMain::BuildLayout()
                                          "groupBox");
     m_waterfallSizer = new wxStaticBoxSizer(waterfallBox, wxVERTICAL);
     m_waterfall = new cWaterfall(this);
+    m_waterfall->SetMinSize(plotMinimum);
     m_waterfall->m_alignedWith = m_fftPlot;
     m_fftPlot->m_alignedWith = m_waterfall;
     m_waterfallSizer->Add(m_waterfall, 1, wxEXPAND, 0);
@@ -409,6 +414,12 @@ void cMain::UpdateViews()
     m_mainSizer->Show(m_fftSizer, m_settings.viewFft);
     m_mainSizer->Show(m_waterfallSizer, m_settings.viewWaterfall);
     m_mainSizer->Show(m_projectSizer, m_settings.viewProject);
+    // Never lower than the shown groups at their smallest: squeezed below it, the toolkit
+    // gives the groups negative heights and they vanish. The window grows to fit them.
+    const wxSize least = ClientToWindowSize(m_mainSizer->CalcMin());
+    SetMinSize(wxSize(std::max(least.x, 800), std::max(least.y, 600)));
+    if (GetSize().y < GetMinSize().y)
+        SetSize(wxSize(GetSize().x, GetMinSize().y));
     Layout();
     // The spectrum's columns follow the waterfall's margins while it is shown.
     m_fftPlot->Refresh(false);
@@ -435,10 +446,9 @@ void cMain::OnPeaksResized(wxSizeEvent& event)
     int groups = 1;
     for (wxStaticBoxSizer* group : {m_liveAudioSizer, m_fftSizer, m_waterfallSizer, m_projectSizer})
         groups += m_mainSizer->IsShown(group) ? 1 : 0;
-    const int before = m_noteText->GetFont().GetPointSize();
     m_reading->FitTo(GetClientSize().GetHeight() / static_cast<double>(groups));
-    if (m_noteText->GetFont().GetPointSize() != before)
-        CallAfter([this] { m_peaksSizer->Layout(); });
+    // Always laid out again: texts set at another size would stay clipped until the next strike.
+    CallAfter([this] { m_peaksSizer->Layout(); });
 }
 
 void cMain::ShowError(const std::string& message)

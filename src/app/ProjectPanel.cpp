@@ -6,6 +6,7 @@
 
 #include <wx/statbox.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -16,9 +17,11 @@ cProjectPanel::cProjectPanel(wxWindow* frame)
     m_barList = new wxDataViewListCtrl(box, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                        wxDV_ROW_LINES | wxDV_SINGLE);
     for (const wchar_t* title : {L"Stab", L"Grundton", L"Cent", L"Stimmziel", L"Anschläge"}) {
-        m_barList->AppendTextColumn(title, wxDATAVIEW_CELL_INERT, wxCOL_WIDTH_DEFAULT, wxALIGN_LEFT,
-                                    wxDATAVIEW_COL_RESIZABLE);
+        // At least as wide as its header.
+        const int width = std::max(m_barList->GetTextExtent(title).x + m_barList->FromDIP(24), m_barList->FromDIP(80));
+        m_barList->AppendTextColumn(title, wxDATAVIEW_CELL_INERT, width, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
     }
+    m_barList->SetMinSize(m_barList->FromDIP(wxSize(-1, 120)));
     m_strikeChoice = new wxChoice(box, wxID_ANY);
     m_deleteButton = new wxButton(box, wxID_ANY, L"Anschlag löschen");
     m_deleteButton->Enable(false);

@@ -50,9 +50,11 @@ void cReadingPanel::SetUpColumns(bool withTarget)
     std::vector<const wchar_t*> titles = {L"Note", L"Frequenz", L"Cent"};
     if (withTarget)
         titles.insert(titles.end(), {L"Ziel", L"Sollfrequenz", L"Abweichung"});
+    // Each column at least as wide as its header and the widest text it shows ("+406.31 Cent").
+    const int least = m_peakList->GetTextExtent("+1234.56 Cent").x;
     for (const wchar_t* title : titles) {
-        m_peakList->AppendTextColumn(title, wxDATAVIEW_CELL_INERT, wxCOL_WIDTH_DEFAULT, wxALIGN_LEFT,
-                                     wxDATAVIEW_COL_RESIZABLE);
+        const int width = std::max(least, m_peakList->GetTextExtent(title).x) + m_peakList->FromDIP(24);
+        m_peakList->AppendTextColumn(title, wxDATAVIEW_CELL_INERT, width, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
     }
 }
 

@@ -39,6 +39,8 @@
 #include <wx/textdlg.h>
 
 #include <algorithm>
+#include <iterator>
+#include <fcntl.h>
 #include <set>
 #include <cmath>
 #include <csignal>
@@ -1212,6 +1214,65 @@ TEST_F(MainWindow, SpeichernAsksForTheBarsNameAndANewProjectFirst)
     EXPECT_EQ(proposed, "A4");  // the note of the first row
     ASSERT_EQ(m_main->m_barList->GetItemCount(), 1);
     EXPECT_EQ(m_main->m_barList->GetTextValue(0, 0), "A4 links");
+    std::filesystem::remove_all(folder);
+}
+
+// What the toolkit writes to standard error while `run` runs.
+std::string StandardErrorOf(const std::function<void()>& run)
+{
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const std::string path = zelomar::test::TempPath("stderr.txt");
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, 2);
+    close(file);
+    run();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    return text;
+}
+
+TEST_F(MainWindow, EveryCombinationOfViewsHoldsFromTheSmallestWindowUp)
+{
+    const std::string folder = ProjectFolder();
+    ASSERT_TRUE(m_main->NewProject(folder + "/Marimba.zelomar"));
+    m_main->SetTargetRatios({1.0, 4.0, 10.0});
+    ASSERT_TRUE(Strike(BarCapture()));
+    const std::string warnings = StandardErrorOf([&] {
+        for (const wxSize size : {wxSize(800, 600), wxSize(1920, 1080)}) {
+            for (int views = 0; views < 16; ++views) {
+                const int ids[] = {MenuViewLiveAudio, MenuViewFft, MenuViewWaterfall, MenuViewProject};
+                for (int v = 0; v < 4; ++v) {
+                    m_main->m_menuBar->Check(ids[v], (views >> v) & 1);
+                    Command(ids[v]);
+                }
+                m_main->SetSize(size);
+                // The server answers the new size.
+                EXPECT_TRUE(PumpUntil([&] { return m_main->GetSize().x == size.x; }));
+                ASSERT_TRUE(zelomar::test::PumpUntilDrawn(*m_main));
+                ASSERT_TRUE(zelomar::test::PumpTicks(*m_main, 2));
+                const wxString combination = wxString::Format("%dx%d, views %d", size.x, size.y, views);
+                for (wxWindow* plot : {static_cast<wxWindow*>(m_main->m_liveAudioPlot),
+                                       static_cast<wxWindow*>(m_main->m_fftPlot),
+                                       static_cast<wxWindow*>(m_main->m_waterfall)}) {
+                    if (plot->IsShownOnScreen()) {
+                        EXPECT_GE(plot->GetSize().y, 120) << combination;
+                    }
+                }
+            }
+        }
+    });
+    EXPECT_EQ(warnings.find("Gtk-CRITICAL"), std::string::npos) << warnings;
+    EXPECT_EQ(warnings.find("Gtk-WARNING"), std::string::npos) << warnings;
+    // Table columns as wide as their headers.
+    for (unsigned c = 0; c < m_main->m_peakList->GetColumnCount(); ++c) {
+        wxDataViewColumn* column = m_main->m_peakList->GetColumn(c);
+        EXPECT_GE(column->GetWidth(), m_main->m_peakList->GetTextExtent(column->GetTitle()).x) << column->GetTitle();
+    }
     std::filesystem::remove_all(folder);
 }
 

@@ -9,6 +9,7 @@
 #include "plot/Waterfall.h"
 #include "support/WxEnvironment.h"
 
+#include <memory>
 #include <vector>
 
 namespace zelomar::test {
@@ -57,18 +58,17 @@ inline bool PumpUntilDrawn(cMain& main)
 }
 
 // Runs the event loop until the window's timer has ticked `count` times: long enough for
-// anything a tick would do to have been done.
+// anything a tick would do to have been done. The counter stays bound: unbound, it leaves a
+// hole in the window's handlers that an event handled inside another one (a resize inside a
+// menu command) trips over in the toolkit's debug checks.
 inline bool PumpTicks(cMain& main, int count)
 {
-    int ticks = 0;
-    auto counter = [&ticks](wxTimerEvent& event) {
-        ++ticks;
+    auto ticks = std::make_shared<int>(0);
+    main.Bind(wxEVT_TIMER, [ticks](wxTimerEvent& event) {
+        ++*ticks;
         event.Skip();
-    };
-    main.Bind(wxEVT_TIMER, counter);
-    const bool ticked = PumpUntil([&] { return ticks >= count; });
-    main.Unbind(wxEVT_TIMER, counter);
-    return ticked;
+    });
+    return PumpUntil([&] { return *ticks >= count; });
 }
 
 // Runs the event loop until the recorder has received `count` samples more than now, e.g.
