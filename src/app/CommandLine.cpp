@@ -21,6 +21,7 @@ const char cCommandLine::kUsage[] =
     "  --level L          Auslösepegel von 0 bis 1 (0.5)\n"
     "  --reference HZ     Kammerton a' von 400 bis 480 Hz (442)\n"
     "  --fine             Frequenz zwischen den Bins bestimmen\n"
+    "  --decay            Abklingzeit (60 dB) als weitere Spalte, nur mit --fine\n"
     "  --floor DB         Mindestpegel: 20, 40 oder 60 dB unter dem stärksten Teilton (aus)\n"
     "  --target R:R:...   Stimmziel als Teiltonverhältnisse, z. B. 1:4:10 (keins)\n"
     "  --json             Einstellungen und Teiltöne als ein JSON-Objekt\n"
@@ -41,6 +42,7 @@ struct Options
     cReadingSettings reading;
     double level = 0.5;
     bool json = false;
+    bool decay = false;
 };
 
 // The toolkit's own options, which open the window; those that take a value may take it
@@ -91,6 +93,8 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
         double number = 0.0;
         if (arg == "--fine") {
             reading.fineFrequency = true;
+        } else if (arg == "--decay") {
+            options.decay = true;
         } else if (arg == "--json") {
             options.json = true;
         } else if (arg == "--analyze") {
@@ -135,6 +139,9 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
     }
     if (!analyze)
         return "Welche Datei? --analyze DATEI fehlt.";
+    // The decay time comes from the fit that only fine frequency makes.
+    if (options.decay && !reading.fineFrequency)
+        return "--decay geht nur zusammen mit --fine.";
     return {};
 }
 
@@ -200,6 +207,8 @@ void PrintJson(std::ostream& out, const Options& options, uint32_t rate,
                 << ", \"targetRatio\": " << JsonNumber(p.targetRatio)
                 << ", \"targetCents\": " << JsonNumber(p.targetRatio != 0.0 ? p.targetCents : NAN);
         }
+        if (reading.fineFrequency)
+            out << ", \"decaySeconds\": " << JsonNumber(p.decaySeconds > 0.0 ? p.decaySeconds : NAN);
         out << "}";
     }
     out << (partials.empty() ? "]}\n" : "\n]}\n");
@@ -212,6 +221,12 @@ void PrintTable(std::ostream& out, const Options& options, const std::vector<cPa
         out << p.noteText << '\t' << p.frequencyText << '\t' << p.centText;
         if (!options.reading.targetRatios.empty())
             out << '\t' << p.targetText << '\t' << p.targetFrequencyText << '\t' << p.targetCentText;
+        if (options.decay) {
+            char decay[32] = "";
+            if (p.decaySeconds > 0.0)
+                std::snprintf(decay, sizeof decay, "%.2f s", p.decaySeconds);
+            out << '\t' << decay;
+        }
         out << '\n';
     }
 }
