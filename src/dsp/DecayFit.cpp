@@ -31,12 +31,13 @@ constexpr double kClickSeconds = 0.004;
 // it. Whatever else folds onto the partial lies near a zero too.
 constexpr int kOrder = 4;
 // More decimated samples than the fit needs cost time and give nothing.
-constexpr double kHighestRate = 1000.0;
+constexpr double kHighestRate = 500.0;
 constexpr std::size_t kFewestSamples = 8;
 
-// Blocks of samples mixed with one run of the rotation, begun afresh with a cosine and
-// sine after each so that its rounding cannot build up.
-constexpr std::size_t kFresh = 1024;
+// Runs of a rotation, begun afresh with a cosine and sine after so many steps that its
+// rounding cannot build up: over the kernel's taps and over the decimated samples.
+constexpr std::size_t kFreshTaps = 1024;
+constexpr std::size_t kFreshOutputs = 32;
 
 constexpr int kMaxIterations = 60;
 // A step in the decay rate and in the frequency (per decimated sample) below this ends it.
@@ -72,82 +73,60 @@ void BoxcarKernel(std::size_t step, std::vector<double>& kernel)
         h /= total;
 }
 
-// x[first .. last) times e^(-i theta n), n the index in the capture.
-__attribute__((always_inline)) inline void MixDown(const double* x, std::size_t first,
-                                                   std::size_t last, double theta, double* re,
-                                                   double* im)
+// y[k] = sum_j h[j] x[n + j] e^(-i theta (n + j)) with n = first + k step, as
+// e^(-i theta n) sum_j (h[j] e^(-i theta j)) x[n + j]: the kernel turned down once, and each
+// decimated sample one product of the samples with it.
+__attribute__((always_inline)) inline void Band(const double* x, std::size_t first,
+                                                std::size_t step, std::size_t count,
+                                                double theta, const double* kr,
+                                                const double* ki, std::size_t length,
+                                                double* outRe, double* outIm)
 {
-    for (std::size_t from = first; from < last; from += kFresh) {
-        const std::size_t to = std::min(last, from + kFresh);
-        v4d cr, ci;
-        for (int lane = 0; lane < 4; ++lane) {
-            const double phase = theta * static_cast<double>(from + static_cast<std::size_t>(lane));
-            cr[lane] = std::cos(phase);
-            ci[lane] = -std::sin(phase);
-        }
-        const double stepRe = std::cos(4.0 * theta);
-        const double stepIm = -std::sin(4.0 * theta);
-        std::size_t n = from;
-        for (; n + 4 <= to; n += 4) {
-            const v4d v = Load(x + n);
-            Store(re + (n - first), v * cr);
-            Store(im + (n - first), v * ci);
-            const v4d nextRe = cr * stepRe - ci * stepIm;
-            ci = cr * stepIm + ci * stepRe;
-            cr = nextRe;
-        }
-        for (int lane = 0; n < to; ++n, ++lane) {
-            re[n - first] = x[n] * cr[lane];
-            im[n - first] = x[n] * ci[lane];
-        }
-    }
-}
-
-// y[k] = sum_j h[j] m[k * step + j] for both parts.
-__attribute__((always_inline)) inline void Decimate(const double* re, const double* im,
-                                                    const std::vector<double>& kernel,
-                                                    std::size_t step, std::size_t count,
-                                                    double* outRe, double* outIm)
-{
-    const double* h = kernel.data();
-    const std::size_t length = kernel.size();
     const std::size_t whole = length - length % 4;
+    const double stepRe = std::cos(theta * static_cast<double>(step));
+    const double stepIm = -std::sin(theta * static_cast<double>(step));
+    double pr = 1.0, pi = 0.0;
     for (std::size_t k = 0; k < count; ++k) {
-        const double* r = re + k * step;
-        const double* m = im + k * step;
+        const std::size_t n = first + k * step;
+        if (k % kFreshOutputs == 0) {
+            const double phase = theta * static_cast<double>(n);
+            pr = std::cos(phase);
+            pi = -std::sin(phase);
+        }
+        const double* y = x + n;
         v4d sumRe = {}, sumIm = {};
         for (std::size_t j = 0; j < whole; j += 4) {
-            const v4d w = Load(h + j);
-            sumRe += w * Load(r + j);
-            sumIm += w * Load(m + j);
+            const v4d v = Load(y + j);
+            sumRe += v * Load(kr + j);
+            sumIm += v * Load(ki + j);
         }
         double a = (sumRe[0] + sumRe[1]) + (sumRe[2] + sumRe[3]);
         double b = (sumIm[0] + sumIm[1]) + (sumIm[2] + sumIm[3]);
         for (std::size_t j = whole; j < length; ++j) {
-            a += h[j] * r[j];
-            b += h[j] * m[j];
+            a += y[j] * kr[j];
+            b += y[j] * ki[j];
         }
-        outRe[k] = a;
-        outIm[k] = b;
+        outRe[k] = a * pr - b * pi;
+        outIm[k] = a * pi + b * pr;
+        const double next = pr * stepRe - pi * stepIm;
+        pi = pr * stepIm + pi * stepRe;
+        pr = next;
     }
 }
 
-__attribute__((target("avx2"))) void BandAvx2(const double* x, std::size_t first,
-                                              std::size_t last, double theta,
-                                              const std::vector<double>& kernel,
-                                              std::size_t step, std::size_t count, double* re,
-                                              double* im, double* outRe, double* outIm)
+__attribute__((target("avx2"))) void BandAvx2(const double* x, std::size_t first, std::size_t step,
+                                              std::size_t count, double theta, const double* kr,
+                                              const double* ki, std::size_t length, double* outRe,
+                                              double* outIm)
 {
-    MixDown(x, first, last, theta, re, im);
-    Decimate(re, im, kernel, step, count, outRe, outIm);
+    Band(x, first, step, count, theta, kr, ki, length, outRe, outIm);
 }
 
-void BandBaseline(const double* x, std::size_t first, std::size_t last, double theta,
-                  const std::vector<double>& kernel, std::size_t step, std::size_t count,
-                  double* re, double* im, double* outRe, double* outIm)
+void BandBaseline(const double* x, std::size_t first, std::size_t step, std::size_t count,
+                  double theta, const double* kr, const double* ki, std::size_t length,
+                  double* outRe, double* outIm)
 {
-    MixDown(x, first, last, theta, re, im);
-    Decimate(re, im, kernel, step, count, outRe, outIm);
+    Band(x, first, step, count, theta, kr, ki, length, outRe, outIm);
 }
 
 using Complex = std::complex<double>;
@@ -159,40 +138,47 @@ struct Model
 };
 
 // Sum of squared residuals; with `normal`, also the Gauss-Newton system J^T J and J^T r.
+// Written out in real arithmetic: this loop is most of the fit's time.
 double Residual(const Model& model, const std::vector<Complex>& z, double (*normal)[5])
 {
-    const Complex c(model.p[0], model.p[1]);
+    const double cr = model.p[0], ci = model.p[1];
     const Complex rotation = std::exp(Complex(-model.p[2], model.p[3]));
-    if (normal) {
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 5; ++j)
-                normal[i][j] = 0.0;
-    }
+    const double rr = rotation.real(), ri = rotation.imag();
+    double n[4][5] = {};
     double cost = 0.0;
-    Complex u = 1.0;
+    double ur = 1.0, ui = 0.0;
     for (std::size_t k = 0; k < z.size(); ++k) {
+        const double kk = static_cast<double>(k);
         if (k % 64 == 0) {
-            const double kk = static_cast<double>(k);
-            u = std::polar(std::exp(-model.p[2] * kk), model.p[3] * kk);
+            const Complex u = std::polar(std::exp(-model.p[2] * kk), model.p[3] * kk);
+            ur = u.real();
+            ui = u.imag();
         }
-        const Complex f = c * u;
-        const Complex r = z[k] - f;
-        cost += std::norm(r);
+        // f = c u, r = z - f
+        const double fr = cr * ur - ci * ui;
+        const double fi = cr * ui + ci * ur;
+        const double er = z[k].real() - fr;
+        const double ei = z[k].imag() - fi;
+        cost += er * er + ei * ei;
         if (normal) {
-            const double kk = static_cast<double>(k);
-            const Complex j[4] = {u, Complex(0.0, 1.0) * u, -kk * f, Complex(0.0, kk) * f};
+            // The derivatives of f by Re c, Im c, a and w: u, i u, -k f, i k f.
+            const double jr[4] = {ur, -ui, -kk * fr, -kk * fi};
+            const double ji[4] = {ui, ur, -kk * fi, kk * fr};
             for (int a = 0; a < 4; ++a) {
                 for (int b = a; b < 4; ++b)
-                    normal[a][b] += (std::conj(j[a]) * j[b]).real();
-                normal[a][4] += (std::conj(j[a]) * r).real();
+                    n[a][b] += jr[a] * jr[b] + ji[a] * ji[b];
+                n[a][4] += jr[a] * er + ji[a] * ei;
             }
         }
-        u *= rotation;
+        const double next = ur * rr - ui * ri;
+        ui = ur * ri + ui * rr;
+        ur = next;
     }
     if (normal) {
-        for (int a = 0; a < 4; ++a)
-            for (int b = 0; b < a; ++b)
-                normal[a][b] = normal[b][a];
+        for (int a = 0; a < 4; ++a) {
+            for (int b = 0; b < 5; ++b)
+                normal[a][b] = b < a ? n[b][a] : n[a][b];
+        }
     }
     return cost;
 }
@@ -345,19 +331,30 @@ bool cDecayFit::Fit(const std::vector<double>& capture, const cRinging& ringing,
     const std::size_t count = (end - first - length) / step + 1;
     if (m_kernel.size() != length)
         BoxcarKernel(step, m_kernel);
-    const std::size_t last = first + (count - 1) * step + length;
-    m_re.resize(last - first + 4);
-    m_im.resize(last - first + 4);
+    const double theta = kTwoPi * frequency / sampleRate;
+    m_re.resize(length);
+    m_im.resize(length);
+    for (std::size_t j = 0; j < length; j += kFreshTaps) {
+        double ur = std::cos(theta * static_cast<double>(j));
+        double ui = -std::sin(theta * static_cast<double>(j));
+        const double stepRe = std::cos(theta), stepIm = -std::sin(theta);
+        for (std::size_t i = j; i < std::min(length, j + kFreshTaps); ++i) {
+            m_re[i] = m_kernel[i] * ur;
+            m_im[i] = m_kernel[i] * ui;
+            const double next = ur * stepRe - ui * stepIm;
+            ui = ur * stepIm + ui * stepRe;
+            ur = next;
+        }
+    }
     m_bandRe.resize(count);
     m_bandIm.resize(count);
-    const double theta = kTwoPi * frequency / sampleRate;
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2)
-        BandAvx2(capture.data(), first, last, theta, m_kernel, step, count, m_re.data(),
-                 m_im.data(), m_bandRe.data(), m_bandIm.data());
+        BandAvx2(capture.data(), first, step, count, theta, m_re.data(), m_im.data(), length,
+                 m_bandRe.data(), m_bandIm.data());
     else
-        BandBaseline(capture.data(), first, last, theta, m_kernel, step, count, m_re.data(),
-                     m_im.data(), m_bandRe.data(), m_bandIm.data());
+        BandBaseline(capture.data(), first, step, count, theta, m_re.data(), m_im.data(), length,
+                     m_bandRe.data(), m_bandIm.data());
 
     std::vector<Complex> z(count);
     for (std::size_t k = 0; k < count; ++k)

@@ -34,6 +34,7 @@ public:
 
 private:
     std::vector<double> m_kernel;
+    // The kernel turned down by the partial's frequency.
     std::vector<double> m_re, m_im;
     std::vector<double> m_bandRe, m_bandIm;
 };
