@@ -322,6 +322,9 @@ bool cDecayFit::Fit(const std::vector<double>& capture, const cRinging& ringing,
     if (!(separation > 0.0) || !(frequency > 0.0))
         return false;
     const double rate = separation / std::ceil(separation / kHighestRate);
+    // Components too close together for any part of the capture to tell apart.
+    if (!(sampleRate / rate < static_cast<double>(capture.size())))
+        return false;
     const std::size_t step = std::max<std::size_t>(1, static_cast<std::size_t>(std::round(sampleRate / rate)));
     const std::size_t length = kOrder * (step - 1) + 1;
     const std::size_t first = ringing.onset + static_cast<std::size_t>(kClickSeconds * sampleRate);
