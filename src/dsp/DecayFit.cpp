@@ -80,7 +80,7 @@ __attribute__((always_inline)) inline void Band(const double* x, std::size_t fir
                                                 std::size_t step, std::size_t count,
                                                 double theta, const double* kr,
                                                 const double* ki, std::size_t length,
-                                                double* outRe, double* outIm)
+                                                double* out)
 {
     const std::size_t whole = length - length % 4;
     const double stepRe = std::cos(theta * static_cast<double>(step));
@@ -106,8 +106,8 @@ __attribute__((always_inline)) inline void Band(const double* x, std::size_t fir
             a += y[j] * kr[j];
             b += y[j] * ki[j];
         }
-        outRe[k] = a * pr - b * pi;
-        outIm[k] = a * pi + b * pr;
+        out[2 * k] = a * pr - b * pi;
+        out[2 * k + 1] = a * pi + b * pr;
         const double next = pr * stepRe - pi * stepIm;
         pi = pr * stepIm + pi * stepRe;
         pr = next;
@@ -116,17 +116,16 @@ __attribute__((always_inline)) inline void Band(const double* x, std::size_t fir
 
 __attribute__((target("avx2"))) void BandAvx2(const double* x, std::size_t first, std::size_t step,
                                               std::size_t count, double theta, const double* kr,
-                                              const double* ki, std::size_t length, double* outRe,
-                                              double* outIm)
+                                              const double* ki, std::size_t length, double* out)
 {
-    Band(x, first, step, count, theta, kr, ki, length, outRe, outIm);
+    Band(x, first, step, count, theta, kr, ki, length, out);
 }
 
 void BandBaseline(const double* x, std::size_t first, std::size_t step, std::size_t count,
                   double theta, const double* kr, const double* ki, std::size_t length,
-                  double* outRe, double* outIm)
+                  double* out)
 {
-    Band(x, first, step, count, theta, kr, ki, length, outRe, outIm);
+    Band(x, first, step, count, theta, kr, ki, length, out);
 }
 
 using Complex = std::complex<double>;
@@ -349,19 +348,16 @@ bool cDecayFit::Fit(const std::vector<double>& capture, const cRinging& ringing,
             ur = next;
         }
     }
-    m_bandRe.resize(count);
-    m_bandIm.resize(count);
+    m_band.resize(count);
+    // A complex number is laid out as its real and imaginary part, one after the other.
+    double* out = reinterpret_cast<double*>(m_band.data());
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2)
-        BandAvx2(capture.data(), first, step, count, theta, m_re.data(), m_im.data(), length,
-                 m_bandRe.data(), m_bandIm.data());
+        BandAvx2(capture.data(), first, step, count, theta, m_re.data(), m_im.data(), length, out);
     else
-        BandBaseline(capture.data(), first, step, count, theta, m_re.data(), m_im.data(), length,
-                     m_bandRe.data(), m_bandIm.data());
+        BandBaseline(capture.data(), first, step, count, theta, m_re.data(), m_im.data(), length, out);
 
-    std::vector<Complex> z(count);
-    for (std::size_t k = 0; k < count; ++k)
-        z[k] = Complex(m_bandRe[k], m_bandIm[k]);
+    const std::vector<Complex>& z = m_band;
     Model model{};
     if (!FitExponential(z, model))
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <complex>
 #include <cstddef>
 #include <vector>
 
@@ -36,5 +37,6 @@ private:
     std::vector<double> m_kernel;
     // The kernel turned down by the partial's frequency.
     std::vector<double> m_re, m_im;
-    std::vector<double> m_bandRe, m_bandIm;
+    // The partial at 0 Hz, low-passed and decimated.
+    std::vector<std::complex<double>> m_band;
 };
