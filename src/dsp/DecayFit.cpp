@@ -24,15 +24,16 @@ constexpr double kAboveNoise = 2.0;
 // free ringing.
 constexpr double kClickSeconds = 0.004;
 // The low-pass: four boxcars of the decimation step in a row. Its response has fourfold
-// zeros at every multiple of the decimated rate, and the rate is chosen to put one on the
-// nearest other component (a partial, the partial's own image at -f, a constant offset at
-// 0 Hz): a decaying tone there is held down by the fourth power of its decay rate over its
-// distance, more than 90 dB for the partials of a bar, with the shortest filter that does
-// it. Whatever else folds onto the partial lies near a zero too.
+// zeros at every multiple of the decimated rate, and the rate is chosen to put the second
+// zero or a later one on the nearest other component (a partial, the partial's own image at
+// -f, a constant offset at 0 Hz): a decaying tone there is held down by the fourth power of
+// its decay rate over its distance, more than 90 dB for the partials of a bar. Anything
+// further off, also what the detector does not report (a strong partial below its lowest
+// bin), lies two decimated rates away or more, where the response stays 64 dB down.
 constexpr int kOrder = 4;
 // More decimated samples than the fit needs cost time and give nothing.
 constexpr double kHighestRate = 500.0;
-constexpr std::size_t kFewestSamples = 8;
+constexpr std::size_t kFewestSamples = 6;
 
 // Runs of a rotation, begun afresh with a cosine and sine after so many steps that its
 // rounding cannot build up: over the kernel's taps and over the decimated samples.
@@ -320,7 +321,7 @@ bool cDecayFit::Fit(const std::vector<double>& capture, const cRinging& ringing,
 {
     if (!(separation > 0.0) || !(frequency > 0.0))
         return false;
-    const double rate = separation / std::ceil(separation / kHighestRate);
+    const double rate = separation / (std::ceil(separation / kHighestRate) + 1.0);
     // Components too close together for any part of the capture to tell apart.
     if (!(sampleRate / rate < static_cast<double>(capture.size())))
         return false;
