@@ -3,6 +3,7 @@
 // run at every strike.
 #include "dsp/Analysis.h"
 #include "dsp/BarHint.h"
+#include "dsp/DecayFit.h"
 #include "dsp/FFT.h"
 #include "dsp/Oracle.h"
 #include "dsp/PeakDetector.h"
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -196,6 +198,57 @@ void BM_AnalysisOfEightPartials(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AnalysisOfEightPartials)->Apply(Sizes);
+
+// Fitting a decaying tone to each partial of such a capture, beside the analysis above:
+// the frequencies and the separations are those the fine analysis hands the fit.
+void BM_FitEightPartials(benchmark::State& state)
+{
+    const auto n = static_cast<uint32_t>(state.range(0));
+    cFFT fft(48000, n);
+    fft.SetWindow(cFFT::Hann);
+    const std::vector<double> capture = EightPartials(n);
+    cAnalysis analysis;
+    analysis.m_fineFrequency = true;
+    analysis.Run(capture, fft, cNoteTable(442.0));
+    std::vector<double> frequencies;
+    for (const cPartial& partial : analysis.m_partials) {
+        if (partial.decaySeconds > 0.0)
+            frequencies.push_back(partial.frequency);
+    }
+    if (frequencies.size() != 8)
+        state.SkipWithError("the capture does not give eight fitted partials");
+    const cDecayFit::cRinging ringing = cDecayFit::Ringing(capture, n);
+    cDecayFit fit;
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < frequencies.size(); ++k) {
+            double separation = std::min(frequencies[k], 48000.0 - 2.0 * frequencies[k]);
+            for (std::size_t j = 0; j < frequencies.size(); ++j) {
+                if (j != k)
+                    separation = std::min(separation, std::fabs(frequencies[j] - frequencies[k]));
+            }
+            double fitted = 0.0, decay = 0.0;
+            benchmark::DoNotOptimize(fit.Fit(capture, ringing, 48000.0, frequencies[k], separation, fitted, decay));
+        }
+    }
+}
+BENCHMARK(BM_FitEightPartials)->Apply(Sizes);
+
+// The whole reading with fine frequency: the ringing part's peaks, their refinement and fits.
+void BM_FineAnalysisOfEightPartials(benchmark::State& state)
+{
+    const auto n = static_cast<uint32_t>(state.range(0));
+    cFFT fft(48000, n);
+    fft.SetWindow(cFFT::Hann);
+    const cNoteTable notes(442.0);
+    const std::vector<double> capture = EightPartials(n);
+    cAnalysis analysis;
+    analysis.m_fineFrequency = true;
+    for (auto _ : state) {
+        analysis.Run(capture, fft, notes);
+        benchmark::DoNotOptimize(analysis.m_partials.data());
+    }
+}
+BENCHMARK(BM_FineAnalysisOfEightPartials)->Apply(Sizes);
 
 void BM_AnalysisLiteral(benchmark::State& state)
 {

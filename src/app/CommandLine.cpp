@@ -28,6 +28,7 @@ const char cCommandLine::kUsage[] =
     "  --level L          Auslösepegel von 0 bis 1 (0.5)\n"
     "  --reference HZ     Kammerton a' von 400 bis 480 Hz (442)\n"
     "  --fine             Frequenz zwischen den Bins bestimmen\n"
+    "  --decay            Abklingzeit (60 dB) als weitere Spalte, nur mit --fine\n"
     "  --floor DB         Mindestpegel: 20, 40 oder 60 dB unter dem stärksten Teilton (aus)\n"
     "  --target R:R:...   Stimmziel als Teiltonverhältnisse, z. B. 1:4:10 (keins)\n"
     "  --json             Einstellungen und Teiltöne als ein JSON-Objekt\n"
@@ -67,6 +68,7 @@ struct Options
     cReadingSettings reading;
     double level = 0.5;
     bool json = false;
+    bool decay = false;
     int modes = 4;
     std::vector<double> measured;
     std::string note;
@@ -84,7 +86,7 @@ const Takes kTakes[] = {
     {"--fft-size", true, false, false}, {"--window", true, false, false}, {"--level", true, false, false},
     {"--fine", true, false, false},     {"--floor", true, false, false},  {"--reference", true, false, true},
     {"--target", true, false, true},    {"--json", true, false, true},    {"--modes", false, true, false},
-    {"--measured", false, false, true}, {"--note", false, false, true},
+    {"--measured", false, false, true}, {"--note", false, false, true},  {"--decay", true, false, false},
 };
 
 // The toolkit's own options, which open the window; those that take a value may take it
@@ -165,6 +167,8 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
         double number = 0.0;
         if (arg == "--fine") {
             reading.fineFrequency = true;
+        } else if (arg == "--decay") {
+            options.decay = true;
         } else if (arg == "--json") {
             options.json = true;
         } else if (mode) {
@@ -243,6 +247,9 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
         if (!cNoteTable(reading.referencePitch).Find(options.note))
             return "--note: \"" + options.note + "\" ist kein Ton von A0 bis C8 wie F4, GES4 oder H3.";
     }
+    // The decay time comes from the fit that only fine frequency makes.
+    if (options.decay && !reading.fineFrequency)
+        return "--decay geht nur zusammen mit --fine.";
     return {};
 }
 
@@ -308,6 +315,8 @@ void PrintJson(std::ostream& out, const Options& options, uint32_t rate,
                 << ", \"targetRatio\": " << JsonNumber(p.targetRatio)
                 << ", \"targetCents\": " << JsonNumber(p.targetRatio != 0.0 ? p.targetCents : NAN);
         }
+        if (reading.fineFrequency)
+            out << ", \"decaySeconds\": " << JsonNumber(p.decaySeconds > 0.0 ? p.decaySeconds : NAN);
         out << "}";
     }
     out << (partials.empty() ? "]}\n" : "\n]}\n");
@@ -320,6 +329,12 @@ void PrintTable(std::ostream& out, const Options& options, const std::vector<cPa
         out << p.noteText << '\t' << p.frequencyText << '\t' << p.centText;
         if (!options.reading.targetRatios.empty())
             out << '\t' << p.targetText << '\t' << p.targetFrequencyText << '\t' << p.targetCentText;
+        if (options.decay) {
+            char decay[32] = "";
+            if (p.decaySeconds > 0.0)
+                std::snprintf(decay, sizeof decay, "%.2f s", p.decaySeconds);
+            out << '\t' << decay;
+        }
         out << '\n';
     }
 }

@@ -1,6 +1,5 @@
 #include "dsp/Analysis.h"
 
-#include "dsp/FFT.h"
 #include "dsp/TuningTarget.h"
 
 #include <algorithm>
@@ -17,13 +16,17 @@ std::string Format(const char* format, Args... args)
     return text;
 }
 
+// The ringing part is read as a capture of its own size would be: a tenth of it before the
+// onset, and never shorter than the smallest size that reads partials to a tenth of a cent.
+constexpr uint32_t kSmallestRingingSize = 16384;
+constexpr double kSideLobeBins = 5.0;
+
 } // namespace
 
-void cAnalysis::Run(const std::vector<double>& capture, cFFT& fft, const cNoteTable& notes)
+std::vector<cPeak> cAnalysis::FindPeaks(const std::vector<double>& spectrum) const
 {
-    fft.ComputeSpectrum(capture, m_spectrum);
     std::vector<cPeak> peaks =
-        cPeakDetector(cPeakDetector::kDefaultSpan, cPeakDetector::kDefaultFactor).FindPeaks(m_spectrum);
+        cPeakDetector(cPeakDetector::kDefaultSpan, cPeakDetector::kDefaultFactor).FindPeaks(spectrum);
     if (m_levelFloor != kNoLevelFloor && !peaks.empty()) {
         double strongest = 0.0;
         for (const cPeak& peak : peaks)
@@ -33,15 +36,130 @@ void cAnalysis::Run(const std::vector<double>& capture, cFFT& fft, const cNoteTa
                                    [least](const cPeak& peak) { return peak.magnitude < least; }),
                     peaks.end());
     }
-    std::vector<double> positions;
-    if (m_fineFrequency)
+    return peaks;
+}
+
+std::vector<cPeak> cAnalysis::FindPeaksOfPart(const std::vector<double>& capture, const cFFT& fft,
+                                          std::size_t onset, uint32_t size,
+                                          std::vector<double>& positions)
+{
+    cFFT* part = nullptr;
+    for (const std::unique_ptr<cFFT>& candidate : m_partFfts) {
+        if (candidate->m_fftSize == size && candidate->m_sampleRate == fft.m_sampleRate)
+            part = candidate.get();
+    }
+    if (!part) {
+        m_partFfts.push_back(std::make_unique<cFFT>(fft.m_sampleRate, size));
+        part = m_partFfts.back().get();
+        // A new transform has no window yet, whatever its type says.
+        part->SetWindow(fft.m_windowType);
+    }
+    if (part->m_windowType != fft.m_windowType)
+        part->SetWindow(fft.m_windowType);
+    const std::size_t start =
+        std::min<std::size_t>(fft.m_fftSize - size, onset - std::min<std::size_t>(onset, size / 10));
+    m_part.assign(capture.begin() + static_cast<std::ptrdiff_t>(start),
+                  capture.begin() + static_cast<std::ptrdiff_t>(start + size));
+    part->ComputeSpectrum(m_part, m_partSpectrum);
+    const std::vector<cPeak> peaks = FindPeaks(m_partSpectrum);
+    positions = m_refiner.Refine(m_part, part->m_window, m_partSpectrum, peaks);
+    return peaks;
+}
+
+void cAnalysis::FindRinging(const std::vector<double>& capture, const cFFT& fft,
+                            const cDecayFit::cRinging& ringing, std::vector<cPeak>& peaks,
+                            std::vector<double>& positions)
+{
+    const uint32_t n = fft.m_fftSize;
+    const uint32_t smallest = std::min(n, kSmallestRingingSize);
+    uint32_t size = smallest;
+    while (size < n && (ringing.end - ringing.onset) * 10 > static_cast<std::size_t>(size) * 9)
+        size *= 2;
+    peaks = FindPeaks(m_spectrum);
+    if (size == n) {
+        // The strike rings through the whole capture: the capture's own peaks.
         positions = m_refiner.Refine(capture, fft.m_window, m_spectrum, peaks);
+    } else {
+        // Below the lowest bin the shorter transform tests, the capture's own peaks stay.
+        const double lowest = cPeakDetector::kDefaultSpan * (static_cast<double>(n) / size);
+        peaks.erase(std::remove_if(peaks.begin(), peaks.end(),
+                                   [lowest](const cPeak& peak) { return peak.bin >= lowest; }),
+                    peaks.end());
+        positions = m_refiner.Refine(capture, fft.m_window, m_spectrum, peaks);
+    }
+
+    // The ringing part, then ever shorter parts from the strike on, each a quarter of the
+    // last: a partial that dies several times faster than the strongest one stands out only
+    // in a part about as long as it rings. Each adds the partials not found yet.
+    for (uint32_t part = size; part >= smallest; part /= 4) {
+        if (part == n)
+            continue;
+        std::vector<double> partPositions;
+        const std::vector<cPeak> partPeaks = FindPeaksOfPart(capture, fft, ringing.onset, part, partPositions);
+        const double scale = static_cast<double>(n) / part;
+        for (double position : partPositions) {
+            const double bin = position * scale;
+            // A strong partial cut off at the part's end has side lobes of its own that
+            // the detector takes for peaks (with the rectangular window up to four bins out).
+            bool found = false;
+            for (double known : positions)
+                found = found || std::fabs(known - bin) < kSideLobeBins * scale;
+            if (found)
+                continue;
+            const auto nearest = static_cast<uint32_t>(
+                std::min(std::max(std::round(bin), 0.0), static_cast<double>(m_spectrum.size() - 1)));
+            // In order of frequency, as the rows are.
+            std::size_t at = peaks.size();
+            while (at > 0 && positions[at - 1] > bin)
+                --at;
+            peaks.insert(peaks.begin() + static_cast<std::ptrdiff_t>(at), cPeak{m_spectrum[nearest], nearest});
+            positions.insert(positions.begin() + static_cast<std::ptrdiff_t>(at), bin);
+        }
+        if (part == smallest)
+            break;
+    }
+}
+
+void cAnalysis::Run(const std::vector<double>& capture, cFFT& fft, const cNoteTable& notes)
+{
+    fft.ComputeSpectrum(capture, m_spectrum);
+    std::vector<cPeak> peaks;
+    std::vector<double> frequencies;
+    std::vector<double> decays;
+    if (!m_fineFrequency) {
+        peaks = FindPeaks(m_spectrum);
+    } else if (!m_spectrum.empty()) {
+        const cDecayFit::cRinging ringing = cDecayFit::Ringing(capture, fft.m_fftSize);
+        std::vector<double> positions;
+        FindRinging(capture, fft, ringing, peaks, positions);
+        for (double position : positions)
+            frequencies.push_back(position * fft.m_binWidth);
+        decays.assign(peaks.size(), 0.0);
+        const double rate = fft.m_sampleRate;
+        for (std::size_t k = 0; k < peaks.size(); ++k) {
+            const double frequency = frequencies[k];
+            // The nearest other component: another partial, the partial's own image at
+            // -f (and at the rate's other side), a constant offset at 0 Hz.
+            double separation = std::min(frequency, rate - 2.0 * frequency);
+            for (std::size_t j = 0; j < peaks.size(); ++j) {
+                if (j != k)
+                    separation = std::min(separation, std::fabs(positions[j] - positions[k]) * fft.m_binWidth);
+            }
+            double fitted = 0.0, decay = 0.0;
+            if (m_fit.Fit(capture, ringing, rate, frequency, separation, fitted, decay)) {
+                frequencies[k] = fitted;
+                decays[k] = decay;
+            }
+        }
+    }
 
     m_partials.clear();
     for (std::size_t k = 0; k < peaks.size(); ++k) {
         cPartial partial;
         partial.peak = peaks[k];
-        partial.frequency = m_fineFrequency ? positions[k] * fft.m_binWidth : peaks[k].bin * fft.m_binWidth;
+        partial.frequency = m_fineFrequency ? frequencies[k] : peaks[k].bin * fft.m_binWidth;
+        if (m_fineFrequency)
+            partial.decaySeconds = decays[k];
         partial.note = notes.NearestNote(partial.frequency);
         partial.cents = notes.Cents(partial.frequency, partial.note);
         partial.noteText = partial.note.name;

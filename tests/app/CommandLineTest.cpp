@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -74,6 +75,52 @@ TEST_F(CommandLine, PrintsTheTableTheAnalysisGives)
     EXPECT_NE(lines[2].find("10\u00d7"), std::string::npos) << lines[2];
 }
 
+TEST_F(CommandLine, DecayIsOneMoreCellAfterTheOthers)
+{
+    // The bar's partials die away at 1.5, 3 and 5 per second: 60 dB in 4.61, 2.30 and 1.38 s.
+    const double truth[] = {std::log(1000.0) / 1.5, std::log(1000.0) / 3.0, std::log(1000.0) / 5.0};
+    for (const std::vector<std::string>& target : {std::vector<std::string>{},
+                                                   std::vector<std::string>{"--target", "1:4:10"}}) {
+        std::vector<std::string> args = {"--analyze", s_bar, "--fine"};
+        args.insert(args.end(), target.begin(), target.end());
+        const std::vector<std::string> before = Lines(Analyze(args).out);
+        args.push_back("--decay");
+        const Result result = Analyze(args);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::vector<std::string> lines = Lines(result.out);
+        ASSERT_EQ(lines.size(), 3u) << result.out;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const std::size_t tab = lines[k].rfind('\t');
+            ASSERT_NE(tab, std::string::npos);
+            EXPECT_EQ(lines[k].substr(0, tab), before[k]) << "the other cells stay as they were";
+            const std::string cell = lines[k].substr(tab + 1);
+            ASSERT_GT(cell.size(), 2u) << lines[k];
+            EXPECT_EQ(cell.substr(cell.size() - 2), " s") << cell;
+            EXPECT_NEAR(std::stod(cell), truth[k], 0.02 * truth[k]) << cell;
+        }
+    }
+    // A steady tone, in the faint noise of a room: its only peak holds no decaying tone, and
+    // the cell is there, empty.
+    const std::string hum = TempPath("hum.wav");
+    std::vector<double> steady(96000);
+    std::mt19937 random(3);
+    std::normal_distribution<double> noise(0.0, 1e-4);
+    for (std::size_t i = 0; i < steady.size(); ++i) {
+        const double v = 0.6 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / 48000.0) + noise(random);
+        steady[i] = std::round(v * 32768.0) / 32768.0;
+    }
+    ASSERT_TRUE(WriteSoundFile(hum, steady, 1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    const Result result = Analyze({"--analyze", hum, "--fine", "--decay"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 1u) << result.out;
+    EXPECT_EQ(lines[0].substr(0, 3), "A4\t");
+    EXPECT_EQ(lines[0].back(), '\t');
+    const nlohmann::json parsed = nlohmann::json::parse(Analyze({"--analyze", hum, "--fine", "--json"}).out);
+    EXPECT_TRUE(parsed["rows"][0]["decaySeconds"].is_null());
+    std::filesystem::remove(hum);
+}
+
 TEST_F(CommandLine, EveryExitStatusWithItsMessage)
 {
     const std::string quietEnd = TempPath("short.wav");
@@ -105,6 +152,7 @@ TEST_F(CommandLine, EveryExitStatusWithItsMessage)
         {{"--analyze", s_bar, "--floor", "30"}, 2, "--floor"},
         {{"--analyze", s_bar, "--target", "1:4,5:10"}, 2, "Komma"},
         {{"--analyze", s_bar, "--target", "2:4"}, 2, "Das erste Verhältnis muss 1 sein"},
+        {{"--analyze", s_bar, "--decay"}, 2, "--decay geht nur zusammen mit --fine"},
         {{"--analyze", s_bar, "--verbose"}, 2, "Unbekanntes Argument \"--verbose\""},
         {{"--analyze", s_bar, "extra.wav"}, 2, "Unbekanntes Argument \"extra.wav\""},
     };
@@ -162,6 +210,13 @@ TEST_F(CommandLine, JsonCarriesTheSettingsAndTheSameRows)
         char text[32];
         std::snprintf(text, sizeof text, "%.2f Hz", row["frequencyHz"].get<double>());
         EXPECT_EQ(row["frequency"], text) << "the number behind the text";
+        // With fine frequency each row has its decay time, as the --decay cell shows it.
+        ASSERT_TRUE(row["decaySeconds"].is_number()) << row;
+        std::snprintf(text, sizeof text, "%.2f s", row["decaySeconds"].get<double>());
+        args.pop_back();
+        args.push_back("--decay");
+        EXPECT_EQ(Lines(Analyze(args).out)[k], lines[k] + "\t" + text);
+        args.back() = "--json";
     }
 
     // Without a target and without a floor: nulls.
@@ -169,6 +224,7 @@ TEST_F(CommandLine, JsonCarriesTheSettingsAndTheSameRows)
     EXPECT_TRUE(plain["floor"].is_null());
     EXPECT_TRUE(plain["target"].is_null());
     EXPECT_FALSE(plain["rows"][0].contains("target"));
+    EXPECT_FALSE(plain["rows"][0].contains("decaySeconds")) << "without --fine there is no decay";
 }
 
 TEST_F(CommandLine, RefusesTheSettingsEveryOtherReaderRefuses)

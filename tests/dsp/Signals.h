@@ -110,4 +110,55 @@ inline std::vector<double> Strike(const std::vector<Partial>& partials, std::siz
     return x;
 }
 
+// A marimba bar as the recorder holds it at 48 kHz, `note` semitones above A2 (110 Hz): its
+// partials 1 : 4 : 10, each detuned at random by up to 15 cents; the fundamental dies away
+// by 60 dB in 1.5 s at A2 down to 0.5 s at B5 (38 semitones up), the overtones 2.5 and 4
+// times faster; a 2 ms click of the mallet at the strike; room noise `noiseDb` below the
+// fundamental; a tenth of the capture before the strike; 16-bit samples.
+struct Bar
+{
+    std::vector<Partial> partials;
+    std::vector<double> capture;
+};
+
+inline Bar MarimbaBar(int note, std::size_t n, double noiseDb, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> detune(-15.0, 15.0);
+    std::uniform_real_distribution<double> phase(0.0, 2.0 * M_PI);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    const double fundamental = 110.0 * std::pow(2.0, note / 12.0);
+    const double seconds = 1.5 * std::pow(0.5 / 1.5, note / 38.0);
+    const double ln1000 = std::log(1000.0);
+    Bar bar;
+    const double ratios[] = {1.0, 4.0, 10.0};
+    const double amplitudes[] = {0.4, 0.2, 0.1};
+    const double faster[] = {1.0, 2.5, 4.0};
+    std::vector<double> phases;
+    for (int p = 0; p < 3; ++p) {
+        const double f = ratios[p] * fundamental * std::pow(2.0, detune(random) / 1200.0);
+        bar.partials.push_back({f, amplitudes[p], ln1000 * faster[p] / seconds});
+        phases.push_back(phase(random));
+    }
+    const double noise = amplitudes[0] * std::pow(10.0, -noiseDb / 20.0);
+    const std::size_t trigger = n / 10;
+    const std::size_t click = 96;  // 2 ms
+    bar.capture.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        double v = noise * gauss(random);
+        if (i >= trigger) {
+            const std::size_t since = i - trigger;
+            const double t = static_cast<double>(since) / 48000.0;
+            for (std::size_t k = 0; k < bar.partials.size(); ++k) {
+                const Partial& p = bar.partials[k];
+                v += p.amplitude * std::exp(-p.decay * t) * std::sin(2.0 * M_PI * p.frequency * t + phases[k]);
+            }
+            if (since < click)
+                v += 0.3 * std::sin(M_PI * static_cast<double>(since) / click) * gauss(random);
+        }
+        bar.capture[i] = Quantise(v);
+    }
+    return bar;
+}
+
 } // namespace signals
