@@ -80,6 +80,8 @@ std::vector<MenuEntry> MenuTable()
         {&M::m_menuSettings, 0, L"&FFT", L"", wxITEM_NORMAL, nullptr, &M::m_menuFft},
         {&M::m_menuSettings, MenuFineFrequency, L"Frequenz &verfeinern",
          L"Frequenz jedes Teiltons zwischen den FFT-Bins bestimmen.", wxITEM_CHECK, &M::OnMenuFineFrequency},
+        {&M::m_menuSettings, MenuShowDecay, L"Abklingzeit an&zeigen", L"Abklingzeit jedes Teiltons anzeigen.",
+         wxITEM_CHECK, &M::OnMenuShowDecay},
         {&M::m_menuSettings, 0, L"&Mindestpegel", L"", wxITEM_NORMAL, nullptr, &M::m_menuLevelFloor},
         {&M::m_menuSettings, MenuRetriggerAfterTail, L"Erst nach &Abklingen neu auslösen",
          L"Nach einer Aufnahme erst wieder auslösen, wenn das Signal 100 ms unter dem Pegel lag.", wxITEM_CHECK,
@@ -234,6 +236,8 @@ void cMain::ShowSettings()
     }
     m_menuBar->Check(MenuWindowRectangular + reading.window, true);
     m_menuBar->Check(MenuFineFrequency, reading.fineFrequency);
+    m_menuBar->Check(MenuShowDecay, m_settings.showDecay);
+    m_reading->m_showDecay = m_settings.showDecay;
     const int floor = reading.levelFloor == 60.0 ? MenuFloor60
                       : reading.levelFloor == 40.0 ? MenuFloor40
                       : reading.levelFloor == 20.0 ? MenuFloor20
@@ -416,8 +420,9 @@ void cMain::UpdateViews()
     m_mainSizer->Show(m_projectSizer, m_settings.viewProject);
     // Never lower than the shown groups at their smallest: squeezed below it, the toolkit
     // gives the groups negative heights and they vanish. The window grows to fit them.
+    // Across, the table and the list scroll by themselves.
     const wxSize least = ClientToWindowSize(m_mainSizer->CalcMin());
-    SetMinSize(wxSize(std::max(least.x, 800), std::max(least.y, 600)));
+    SetMinSize(wxSize(800, std::max(least.y, 600)));
     if (GetSize().y < GetMinSize().y)
         SetSize(wxSize(GetSize().x, GetMinSize().y));
     Layout();

@@ -50,6 +50,7 @@ public:
     void OnMenuFftSize(wxCommandEvent& event);
     void OnMenuFftWindow(wxCommandEvent& event);
     void OnMenuFineFrequency(wxCommandEvent& event);
+    void OnMenuShowDecay(wxCommandEvent& event);
     void OnMenuLevelFloor(wxCommandEvent& event);
     void OnMenuReferencePitch(wxCommandEvent& event);
     void OnMenuTarget(wxCommandEvent& event);

@@ -99,6 +99,18 @@ void cMain::OnMenuFineFrequency(wxCommandEvent&)
     ApplyReading();
 }
 
+void cMain::OnMenuShowDecay(wxCommandEvent&)
+{
+    // Only what is shown changes: the decay times are in the reading already.
+    m_settings.showDecay = m_menuBar->IsChecked(MenuShowDecay);
+    m_reading->m_showDecay = m_settings.showDecay;
+    if (m_shown.valid)
+        m_reading->Show(m_shown.settings, m_shown.partials, m_shown.overdriven);
+    else
+        m_reading->Show(m_settings.reading, {});
+    SaveSettings();
+}
+
 void cMain::OnMenuLevelFloor(wxCommandEvent& event)
 {
     switch (event.GetId()) {
@@ -275,6 +287,7 @@ bool cMain::StoreStrike(const wxString& barName)
         cStoredRow row{p.noteText, p.frequencyText, p.centText, p.targetText, p.targetFrequencyText,
                        p.targetCentText, p.frequency, p.cents, p.targetRatio, p.targetCents};
         row.targetFrequencyHz = p.targetFrequency;
+        row.decaySeconds = p.decaySeconds;
         if (p.peak.magnitude > 0.0 && strongest > 0.0)
             row.levelDb = 20.0 * std::log10(p.peak.magnitude / strongest);
         strike.rows.push_back(std::move(row));

@@ -24,6 +24,7 @@ enum MenuId : int
     MenuWindowHann = 1121,
     MenuWindowHamming = 1122,
     MenuFineFrequency = 1130,
+    MenuShowDecay = 1137,
     // "Mindestpegel": "Aus", "-60 dB", "-40 dB", "-20 dB".
     MenuFloorOff = 1131,
     MenuFloor60 = 1132,

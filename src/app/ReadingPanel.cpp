@@ -30,7 +30,7 @@ cReadingPanel::cReadingPanel(wxWindow* frame)
     m_pitchText = new wxStaticText(box, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "staticText");
     m_peakList = new wxDataViewListCtrl(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxDV_ROW_LINES,
                                         wxDefaultValidator);
-    SetUpColumns(false);
+    SetUpColumns(false, false);
     auto* noteColumn = new wxBoxSizer(wxVERTICAL);
     noteColumn->Add(m_noteText, 0, wxALIGN_CENTER_HORIZONTAL, 5);
     noteColumn->Add(m_centText, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
@@ -43,13 +43,15 @@ cReadingPanel::cReadingPanel(wxWindow* frame)
     m_sizer->Add(m_peakList, 1, wxEXPAND, 5);
 }
 
-void cReadingPanel::SetUpColumns(bool withTarget)
+void cReadingPanel::SetUpColumns(bool withTarget, bool withDecay)
 {
     m_peakList->DeleteAllItems();
     m_peakList->ClearColumns();
     std::vector<const wchar_t*> titles = {L"Note", L"Frequenz", L"Cent"};
     if (withTarget)
         titles.insert(titles.end(), {L"Ziel", L"Sollfrequenz", L"Abweichung"});
+    if (withDecay)
+        titles.push_back(L"Abklingzeit");
     // Each column at least as wide as its header and the widest text it shows ("+406.31 Cent").
     const int least = m_peakList->GetTextExtent("+1234.56 Cent").x;
     for (const wchar_t* title : titles) {
@@ -78,8 +80,9 @@ void cReadingPanel::SetUpTargets(const std::vector<double>& ratios)
 void cReadingPanel::Show(const cReadingSettings& settings, const std::vector<cPartial>& partials, bool overdriven)
 {
     const bool withTarget = !settings.targetRatios.empty();
-    if (withTarget != (m_peakList->GetColumnCount() > 3))
-        SetUpColumns(withTarget);
+    const bool withDecay = m_showDecay && settings.fineFrequency;
+    if (m_peakList->GetColumnCount() != 3u + (withTarget ? 3u : 0u) + (withDecay ? 1u : 0u))
+        SetUpColumns(withTarget, withDecay);
     m_peakList->DeleteAllItems();
     for (const cPartial& partial : partials) {
         wxVector<wxVariant> row;
@@ -94,6 +97,8 @@ void cReadingPanel::Show(const cReadingSettings& settings, const std::vector<cPa
                 deviation += kDoubtMark;
             row.push_back(deviation);
         }
+        if (withDecay)
+            row.push_back(partial.decaySeconds > 0.0 ? wxString::Format("%.2f s", partial.decaySeconds) : wxString());
         m_peakList->AppendItem(row);
     }
     m_pitchText->SetLabel(wxString::Format("A4 = %.1f Hz", settings.referencePitch));

@@ -41,9 +41,11 @@ public:
     wxSizer* m_targetSizer = nullptr;
     std::vector<wxStaticText*> m_targetTexts;
     wxDataViewListCtrl* m_peakList = nullptr;
+    // A last column with each partial's decay time, while fine frequency reads it.
+    bool m_showDecay = false;
 
 private:
-    void SetUpColumns(bool withTarget);
+    void SetUpColumns(bool withTarget, bool withDecay);
     void SetUpTargets(const std::vector<double>& ratios);
     void ShowTargets(const std::vector<double>& ratios, const std::vector<cPartial>& partials, bool overdriven);
 

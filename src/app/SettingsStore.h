@@ -15,6 +15,8 @@ struct cSettings
     std::string device;  // empty: the default device
     int level = 50;      // the trigger level in hundredths of full scale
     bool retriggerAfterTail = false;
+    // The decay time column, while fine frequency reads it.
+    bool showDecay = false;
     bool viewLiveAudio = true;
     bool viewFft = true;
     bool viewWaterfall = false;

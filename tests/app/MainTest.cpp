@@ -243,14 +243,22 @@ TEST_F(MainWindow, MenusAtStart)
         EXPECT_EQ(item->IsChecked(), id == MenuFftSize65536) << id;
     }
     // "Einstellungen": the device, the FFT, how partials are read, what they are read against.
-    const wxMenuItemList& settings = m_main->m_menuSettings->GetMenuItems();
-    ASSERT_EQ(settings.size(), 7u);
+    const wxMenuItemList& settingsItems = m_main->m_menuSettings->GetMenuItems();
+    std::vector<wxMenuItem*> settings(settingsItems.begin(), settingsItems.end());
+    ASSERT_EQ(settings.size(), 8u);
     EXPECT_EQ(settings[1]->GetSubMenu(), m_main->m_menuFft);
     EXPECT_EQ(settings[2]->GetId(), MenuFineFrequency);
     EXPECT_EQ(settings[2]->GetItemLabelText(), "Frequenz verfeinern");
     EXPECT_EQ(settings[2]->GetHelp(), "Frequenz jedes Teiltons zwischen den FFT-Bins bestimmen.");
     EXPECT_TRUE(settings[2]->IsCheckable());
     EXPECT_FALSE(settings[2]->IsChecked());
+    // Beside it, whether its decay times are shown.
+    EXPECT_EQ(settings[3]->GetId(), MenuShowDecay);
+    EXPECT_EQ(settings[3]->GetItemLabelText(), "Abklingzeit anzeigen");
+    EXPECT_EQ(settings[3]->GetHelp(), "Abklingzeit jedes Teiltons anzeigen.");
+    EXPECT_TRUE(settings[3]->IsCheckable());
+    EXPECT_FALSE(settings[3]->IsChecked());
+    settings.erase(settings.begin() + 3);
     EXPECT_EQ(settings[3]->GetItemLabelText(), "Mindestpegel");
     ASSERT_EQ(settings[3]->GetSubMenu(), m_main->m_menuLevelFloor);
     const std::pair<int, const char*> floors[] = {
@@ -1273,6 +1281,48 @@ TEST_F(MainWindow, EveryCombinationOfViewsHoldsFromTheSmallestWindowUp)
         wxDataViewColumn* column = m_main->m_peakList->GetColumn(c);
         EXPECT_GE(column->GetWidth(), m_main->m_peakList->GetTextExtent(column->GetTitle()).x) << column->GetTitle();
     }
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(MainWindow, TheDecayColumnComesWithFineFrequencyAndGoesWhereTheRowsGo)
+{
+    const double c5 = m_main->m_noteTable->m_notes[51].frequency;
+    // Decay rates per second: 60 dB in ln(1000) / rate seconds.
+    const std::vector<signals::Partial> bar = {{c5, 0.6, 4.0}, {4.0 * c5, 0.3, 10.0}, {10.0 * c5, 0.15, 16.0}};
+    const std::vector<double> capture = signals::Strike(bar, 65536, 60.0, 6);
+    Toggle(MenuShowDecay);
+    ASSERT_TRUE(Strike(capture));
+    EXPECT_EQ(m_main->m_peakList->GetColumnCount(), 3u) << "no decay without fine frequency";
+    Toggle(MenuFineFrequency);
+    ASSERT_EQ(m_main->m_peakList->GetColumnCount(), 4u);
+    EXPECT_EQ(m_main->m_peakList->GetColumn(3)->GetTitle(), "Abklingzeit");
+    ASSERT_EQ(m_main->m_peakList->GetItemCount(), 3);
+    for (unsigned r = 0; r < 3; ++r) {
+        double seconds = 0.0;
+        ASSERT_TRUE(m_main->m_peakList->GetTextValue(r, 3).BeforeFirst(' ').ToCDouble(&seconds));
+        EXPECT_NEAR(seconds, std::log(1000.0) / bar[r].decay, 0.02 * std::log(1000.0) / bar[r].decay) << r;
+        EXPECT_TRUE(m_main->m_peakList->GetTextValue(r, 3).EndsWith(" s"));
+    }
+    // With a target it stays the last column.
+    m_main->SetTargetRatios({1.0, 4.0, 10.0});
+    ASSERT_EQ(m_main->m_peakList->GetColumnCount(), 7u);
+    EXPECT_EQ(m_main->m_peakList->GetColumn(6)->GetTitle(), "Abklingzeit");
+
+    // Stored, the rows keep it.
+    const std::string folder = ProjectFolder();
+    ASSERT_TRUE(m_main->NewProject(folder + "/Marimba.zelomar"));
+    ASSERT_TRUE(m_main->StoreStrike("C5"));
+    const std::vector<cStoredStrike> stored = m_main->m_project->Strikes();
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_EQ(stored[0].rows.size(), 3u);
+    EXPECT_NEAR(stored[0].rows[0].decaySeconds, std::log(1000.0) / 4.0, 0.02 * std::log(1000.0) / 4.0);
+
+    // Unchecked, the table is as it was; the choice comes back at the next start.
+    Toggle(MenuShowDecay);
+    EXPECT_EQ(m_main->m_peakList->GetColumnCount(), 6u);
+    Toggle(MenuShowDecay);
+    cMain* main = Restart(m_main);
+    EXPECT_TRUE(main->m_menuBar->IsChecked(MenuShowDecay));
     std::filesystem::remove_all(folder);
 }
 
