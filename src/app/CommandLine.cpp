@@ -49,17 +49,6 @@ const char* const kToolkitOptions[] = {"--display", "--screen", "--name", "--cla
                                        "--gdk-debug", "--gdk-no-debug", "--gtk-debug", "--gtk-no-debug"};
 const char* const kToolkitFlags[] = {"--sync", "--g-fatal-warnings"};
 
-// The whole text as a finite number, or false.
-bool Number(const std::string& text, double& value)
-{
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())))
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return errno == 0 && *end == '\0' && std::isfinite(value);
-}
-
 // "--analyze=FILE" as "--analyze FILE".
 std::vector<std::string> SplitAssignments(const std::vector<std::string>& args)
 {
@@ -98,7 +87,7 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
             analyze = true;
         } else if (arg == "--fft-size") {
             const std::string& value = args[++i];
-            if (!Number(value, number) || !cReadingSettings::IsFftSize(number))
+            if (!cCommandLine::Number(value, number) || !cReadingSettings::IsFftSize(number))
                 return "--fft-size: \"" + value + "\" ist keine der FFT-Größen 2048, 4096, ... 1048576.";
             reading.fftSize = static_cast<uint32_t>(number);
         } else if (arg == "--window") {
@@ -111,17 +100,17 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
             reading.window = found;
         } else if (arg == "--level") {
             const std::string& value = args[++i];
-            if (!Number(value, number) || number < 0.0 || number > 1.0)
+            if (!cCommandLine::Number(value, number) || number < 0.0 || number > 1.0)
                 return "--level: \"" + value + "\" ist keine Zahl von 0 bis 1.";
             options.level = number;
         } else if (arg == "--reference") {
             const std::string& value = args[++i];
-            if (!Number(value, number) || !cReadingSettings::IsReferencePitch(number))
+            if (!cCommandLine::Number(value, number) || !cReadingSettings::IsReferencePitch(number))
                 return "--reference: \"" + value + "\" ist keine Frequenz von 400 bis 480 Hz.";
             reading.referencePitch = number;
         } else if (arg == "--floor") {
             const std::string& value = args[++i];
-            if (!Number(value, number) || number == cReadingSettings::kNoLevelFloor ||
+            if (!cCommandLine::Number(value, number) || number == cReadingSettings::kNoLevelFloor ||
                 !cReadingSettings::IsLevelFloor(number))
                 return "--floor: \"" + value + "\" ist keins von 20, 40, 60.";
             reading.levelFloor = number;
@@ -217,6 +206,16 @@ void PrintTable(std::ostream& out, const Options& options, const std::vector<cPa
 }
 
 }  // namespace
+
+bool cCommandLine::Number(const std::string& text, double& value)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && *end == '\0' && std::isfinite(value);
+}
 
 bool cCommandLine::Wanted(const std::vector<std::string>& args)
 {
