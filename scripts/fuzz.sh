@@ -44,9 +44,14 @@ CC=clang-14 CXX=clang++-14 cmake -S "$ZELOMAR_ROOT" -B "$build_dir" -DCMAKE_BUIL
     -DZELOMAR_TESTS=OFF -DZELOMAR_FUZZ=ON "${launcher[@]}" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" --target fuzzers
 
-# A report ends the run; a leak is one too.
+# A report ends the run; a leak is one too, except those of system libraries listed in
+# the suppressions.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:handle_abort=1"
+export LSAN_OPTIONS="suppressions=$ZELOMAR_ROOT/scripts/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# The targets write each input to a file, and the project and settings writers sync theirs:
+# in memory that costs nothing.
+[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
 
 if [ "$1" = --replay ]; then
     failed=()
