@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -34,14 +35,10 @@ std::vector<double> Strike(bool onSixteenBitGrid)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The files are reached by plain names only: an argument naming another folder is
-    // skipped, so that no run reads a device or a pipe of this machine.
-    if (chdir(FuzzFolder().c_str()) != 0)
-        std::abort();
     std::string message;
-    if (!cSoundFile::Write("s.wav", Strike(true), 8000, message) ||
-        !cSoundFile::Write("f.wav", Strike(false), 8000, message) ||
-        !cSoundFile::Write("q.wav", std::vector<double>(4000, 0.0), 8000, message))
+    if (!cSoundFile::Write(FuzzPath("s.wav"), Strike(true), 8000, message) ||
+        !cSoundFile::Write(FuzzPath("f.wav"), Strike(false), 8000, message) ||
+        !cSoundFile::Write(FuzzPath("q.wav"), std::vector<double>(4000, 0.0), 8000, message))
         std::abort();
     return 0;
 }
@@ -58,8 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         start = end + 1;
     }
     cCommandLine::Wanted(args);
+    // The files are reached by plain names only, in the folder of the fuzz run: an argument
+    // naming another folder is skipped, so that no run reads a device or a pipe of this
+    // machine. The fuzzer's own paths are relative to where it started.
+    static const int started = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (started < 0 || chdir(FuzzFolder().c_str()) != 0)
+        std::abort();
     std::ostringstream out, err;
     const int status = cCommandLine::Run(args, out, err);
+    if (fchdir(started) != 0)
+        std::abort();
     if (status != cCommandLine::Done && status != cCommandLine::NoStrike && status != cCommandLine::Failed)
         std::abort();
     if (status != cCommandLine::Done && err.str().empty())
