@@ -35,6 +35,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::abort();
     // The reader is quiet about damaged lines by itself; anything else logged is noise here.
     wxLog::EnableLogging(false);
+    // As in the shipped program (wxDISABLE_DEBUG_SUPPORT in Entry.cpp): the toolkit's own
+    // assertions about a damaged file, such as a line without a key, are not ours to judge.
+    wxSetAssertHandler(nullptr);
     return 0;
 }
 
