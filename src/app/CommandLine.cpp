@@ -127,10 +127,43 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
     return {};
 }
 
+// The length of the well-formed UTF-8 sequence at text[i], or 0 if none starts there.
+std::size_t Utf8Length(const std::string& text, std::size_t i)
+{
+    auto byte = [&](std::size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    auto follows = [&](std::size_t k, unsigned lowest = 0x80, unsigned highest = 0xBF) {
+        return byte(k) >= lowest && byte(k) <= highest;
+    };
+    const unsigned lead = byte(i);
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return follows(i + 1) ? 2 : 0;
+    // No overlong forms, no surrogates, nothing above U+10FFFF.
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const bool second = lead == 0xE0 ? follows(i + 1, 0xA0) : lead == 0xED ? follows(i + 1, 0x80, 0x9F) : follows(i + 1);
+        return second && follows(i + 2) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const bool second = lead == 0xF0 ? follows(i + 1, 0x90) : lead == 0xF4 ? follows(i + 1, 0x80, 0x8F) : follows(i + 1);
+        return second && follows(i + 2) && follows(i + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// JSON is UTF-8, but file names and arguments are bytes: a byte that begins no UTF-8
+// character becomes U+FFFD, so that a JSON reader still takes the output.
 std::string JsonString(const std::string& text)
 {
     std::string quoted = "\"";
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const std::size_t length = Utf8Length(text, i);
+        if (length == 0) {
+            quoted += "\\ufffd";
+            ++i;
+            continue;
+        }
         if (c == '"' || c == '\\') {
             quoted += '\\';
             quoted += c;
@@ -139,8 +172,9 @@ std::string JsonString(const std::string& text)
             std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
             quoted += escape;
         } else {
-            quoted += c;
+            quoted.append(text, i, length);
         }
+        i += length;
     }
     return quoted + "\"";
 }
