@@ -95,22 +95,6 @@ const char* const kToolkitOptions[] = {"--display", "--screen", "--name", "--cla
                                        "--gdk-debug", "--gdk-no-debug", "--gtk-debug", "--gtk-no-debug"};
 const char* const kToolkitFlags[] = {"--sync", "--g-fatal-warnings"};
 
-// The whole text as a finite number, or false. A German keyboard writes "442,5": one
-// comma is a decimal point where there is no point.
-bool Number(const std::string& text, double& value)
-{
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())))
-        return false;
-    std::string point = text;
-    const std::size_t comma = point.find(',');
-    if (comma != std::string::npos && point.find('.') == std::string::npos && point.find(',', comma + 1) == std::string::npos)
-        point[comma] = '.';
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(point.c_str(), &end);
-    return errno == 0 && *end == '\0' && std::isfinite(value);
-}
-
 // "F1,F2,...": each a frequency in Hz, blanks around them allowed.
 bool Frequencies(const std::string& text, std::vector<double>& values)
 {
@@ -122,7 +106,7 @@ bool Frequencies(const std::string& text, std::vector<double>& values)
         item.erase(0, item.find_first_not_of(' '));
         item.erase(item.find_last_not_of(' ') + 1);
         double f = 0.0;
-        if (!Number(item, f) || !(f > 0.0))
+        if (!cCommandLine::Number(item, f) || !(f > 0.0))
             return false;
         values.push_back(f);
         if (comma == std::string::npos)
@@ -178,7 +162,7 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
             options.file = args[++i];
         } else if (arg == "--fft-size") {
             const std::string& value = args[++i];
-            if (!Number(value, number) || !cReadingSettings::IsFftSize(number))
+            if (!cCommandLine::Number(value, number) || !cReadingSettings::IsFftSize(number))
                 return "--fft-size: \"" + value + "\" ist keine der FFT-Größen 2048, 4096, ... 1048576.";
             reading.fftSize = static_cast<uint32_t>(number);
         } else if (arg == "--window") {
@@ -191,17 +175,17 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
             reading.window = found;
         } else if (arg == "--level") {
             const std::string& value = args[++i];
-            if (!Number(value, number) || number < 0.0 || number > 1.0)
+            if (!cCommandLine::Number(value, number) || number < 0.0 || number > 1.0)
                 return "--level: \"" + value + "\" ist keine Zahl von 0 bis 1.";
             options.level = number;
         } else if (arg == "--reference") {
             const std::string& value = args[++i];
-            if (!Number(value, number) || !cReadingSettings::IsReferencePitch(number))
+            if (!cCommandLine::Number(value, number) || !cReadingSettings::IsReferencePitch(number))
                 return "--reference: \"" + value + "\" ist keine Frequenz von 400 bis 480 Hz.";
             reading.referencePitch = number;
         } else if (arg == "--floor") {
             const std::string& value = args[++i];
-            if (!Number(value, number) || number == cReadingSettings::kNoLevelFloor ||
+            if (!cCommandLine::Number(value, number) || number == cReadingSettings::kNoLevelFloor ||
                 !cReadingSettings::IsLevelFloor(number))
                 return "--floor: \"" + value + "\" ist keins von 20, 40, 60.";
             reading.levelFloor = number;
@@ -212,7 +196,7 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
             targetGiven = true;
         } else if (arg == "--modes") {
             const std::string& value = args[++i];
-            if (!Number(value, number) || number != std::floor(number) || number < 1.0 || number > 20.0)
+            if (!cCommandLine::Number(value, number) || number != std::floor(number) || number < 1.0 || number > 20.0)
                 return "--modes: \"" + value + "\" ist keine ganze Zahl von 1 bis 20.";
             options.modes = static_cast<int>(number);
         } else if (arg == "--measured") {
@@ -253,10 +237,43 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
     return {};
 }
 
+// The length of the well-formed UTF-8 sequence at text[i], or 0 if none starts there.
+std::size_t Utf8Length(const std::string& text, std::size_t i)
+{
+    auto byte = [&](std::size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+    auto follows = [&](std::size_t k, unsigned lowest = 0x80, unsigned highest = 0xBF) {
+        return byte(k) >= lowest && byte(k) <= highest;
+    };
+    const unsigned lead = byte(i);
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return follows(i + 1) ? 2 : 0;
+    // No overlong forms, no surrogates, nothing above U+10FFFF.
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const bool second = lead == 0xE0 ? follows(i + 1, 0xA0) : lead == 0xED ? follows(i + 1, 0x80, 0x9F) : follows(i + 1);
+        return second && follows(i + 2) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const bool second = lead == 0xF0 ? follows(i + 1, 0x90) : lead == 0xF4 ? follows(i + 1, 0x80, 0x8F) : follows(i + 1);
+        return second && follows(i + 2) && follows(i + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// JSON is UTF-8, but file names and arguments are bytes: a byte that begins no UTF-8
+// character becomes U+FFFD, so that a JSON reader still takes the output.
 std::string JsonString(const std::string& text)
 {
     std::string quoted = "\"";
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const std::size_t length = Utf8Length(text, i);
+        if (length == 0) {
+            quoted += "\\ufffd";
+            ++i;
+            continue;
+        }
         if (c == '"' || c == '\\') {
             quoted += '\\';
             quoted += c;
@@ -265,8 +282,9 @@ std::string JsonString(const std::string& text)
             std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
             quoted += escape;
         } else {
-            quoted += c;
+            quoted.append(text, i, length);
         }
+        i += length;
     }
     return quoted + "\"";
 }
@@ -442,6 +460,22 @@ std::string PrintHint(std::ostream& out, const Options& options)
 }
 
 }  // namespace
+
+bool cCommandLine::Number(const std::string& text, double& value)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())))
+        return false;
+    // A German keyboard writes "442,5": one comma is a decimal point where there is no point.
+    std::string point = text;
+    const std::size_t comma = point.find(',');
+    if (comma != std::string::npos && point.find('.') == std::string::npos &&
+        point.find(',', comma + 1) == std::string::npos)
+        point[comma] = '.';
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(point.c_str(), &end);
+    return errno == 0 && *end == '\0' && std::isfinite(value);
+}
 
 bool cCommandLine::Wanted(const std::vector<std::string>& args)
 {

@@ -19,6 +19,9 @@ public:
     static bool Wanted(const std::vector<std::string>& args);
     // The arguments after the program's name; returns the exit status.
     static int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+    // The whole text as a finite number, with a decimal point or one decimal comma: how every
+    // number on the command line is read.
+    static bool Number(const std::string& text, double& value);
 
     static const char kUsage[];
     static const char kVersion[];

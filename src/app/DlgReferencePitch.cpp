@@ -33,9 +33,13 @@ cDlgReferencePitch::cDlgReferencePitch(double pitch)
     m_okButton->Bind(wxEVT_BUTTON, &cDlgReferencePitch::OnOk, this);
 }
 
+double cDlgReferencePitch::Rounded(double fieldValue)
+{
+    return std::round(fieldValue * 10.0) / 10.0;
+}
+
 void cDlgReferencePitch::OnOk(wxCommandEvent&)
 {
-    // The field's own steps of 0.1, not the binary fraction a spin control may hold.
-    m_pitch = std::round(m_pitchField->GetValue() * 10.0) / 10.0;
+    m_pitch = Rounded(m_pitchField->GetValue());
     EndModal(wxID_OK);
 }

@@ -14,6 +14,10 @@ public:
 
     explicit cDlgReferencePitch(double pitch);
 
+    // The pitch the field's value stands for: the field's own steps of 0.1, not the binary
+    // fraction a spin control may hold.
+    static double Rounded(double fieldValue);
+
     void OnOk(wxCommandEvent& event);
 
     wxSpinCtrlDouble* m_pitchField = nullptr;

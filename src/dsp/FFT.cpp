@@ -18,12 +18,12 @@ constexpr std::size_t kCacheBlock = 2048;
 // as one butterfly at a time, so the rounding is the same.
 __attribute__((always_inline)) inline void Butterfly2(v4d& e, v4d& o, v4d w)
 {
-    const v4d a = __builtin_shuffle(w, v4i{0, 0, 2, 2});
-    const v4d b = __builtin_shuffle(w, v4i{1, 1, 3, 3});
-    const v4d swapped = __builtin_shuffle(o, v4i{1, 0, 3, 2});
+    const v4d a = V4D_SHUFFLE(w, w, 0, 0, 2, 2);
+    const v4d b = V4D_SHUFFLE(w, w, 1, 1, 3, 3);
+    const v4d swapped = V4D_SHUFFLE(o, o, 1, 0, 3, 2);
     const v4d ac = a * o;        // (ac, ad)
     const v4d bd = b * swapped;  // (bd, bc)
-    const v4d t = __builtin_shuffle(ac - bd, ac + bd, v4i{0, 5, 2, 7});
+    const v4d t = V4D_SHUFFLE(ac - bd, ac + bd, 0, 5, 2, 7);
     o = e - t;
     e = e + t;
 }
@@ -64,11 +64,11 @@ __attribute__((always_inline)) inline void Stage2(double* x, std::size_t half, c
     if (half == 1) {
         const v4d lo = Load(x);
         const v4d hi = Load(x + 4);
-        v4d e = __builtin_shuffle(lo, hi, v4i{0, 1, 4, 5});  // x0, x2
-        v4d o = __builtin_shuffle(lo, hi, v4i{2, 3, 6, 7});  // x1, x3
+        v4d e = V4D_SHUFFLE(lo, hi, 0, 1, 4, 5);  // x0, x2
+        v4d o = V4D_SHUFFLE(lo, hi, 2, 3, 6, 7);  // x1, x3
         Butterfly2(e, o, v4d{w1[0], w1[1], w1[0], w1[1]});
-        v4d first = __builtin_shuffle(e, o, v4i{0, 1, 4, 5});
-        v4d second = __builtin_shuffle(e, o, v4i{2, 3, 6, 7});
+        v4d first = V4D_SHUFFLE(e, o, 0, 1, 4, 5);
+        v4d second = V4D_SHUFFLE(e, o, 2, 3, 6, 7);
         Butterfly2(first, second, Load(w2));
         Store(x, first);
         Store(x + 4, second);

@@ -40,6 +40,22 @@ std::string Trim(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// A ratio as Parse reads it back, the same double: "%g" where that does (every ratio
+// typed with up to six digits), else the fewest decimals that do. "%g" alone turned
+// 1.0000001 into "1" and 12122102 into an exponent, lists that Parse then refused.
+std::string Written(double ratio)
+{
+    const std::string compact = Format("%g", ratio);
+    if (compact.find('e') == std::string::npos && std::strtod(compact.c_str(), nullptr) == ratio)
+        return compact;
+    for (int decimals = 0;; ++decimals) {
+        char text[400];
+        std::snprintf(text, sizeof text, "%.*f", decimals, ratio);
+        if (std::strtod(text, nullptr) == ratio || decimals == 40)
+            return text;
+    }
+}
+
 } // namespace
 
 bool cTuningTarget::Parse(const std::string& text, std::vector<double>& ratios, std::string& error)
@@ -95,7 +111,7 @@ std::string cTuningTarget::Format(const std::vector<double>& ratios)
 {
     std::string text;
     for (std::size_t k = 0; k < ratios.size(); ++k)
-        text += (k ? " : " : "") + ::Format("%g", ratios[k]);
+        text += (k ? " : " : "") + Written(ratios[k]);
     return text;
 }
 

@@ -5,6 +5,14 @@
 using v4d = double __attribute__((vector_size(32)));
 using v4i = long long __attribute__((vector_size(32)));
 
+// Lanes i0..i3 of a (0 to 3) and b (4 to 7). GCC and clang spell the same operation
+// differently; the fuzz build is clang's.
+#if defined(__clang__)
+#define V4D_SHUFFLE(a, b, i0, i1, i2, i3) __builtin_shufflevector(a, b, i0, i1, i2, i3)
+#else
+#define V4D_SHUFFLE(a, b, i0, i1, i2, i3) __builtin_shuffle(a, b, v4i{i0, i1, i2, i3})
+#endif
+
 __attribute__((always_inline)) inline v4d Load(const double* p)
 {
     v4d v;

@@ -237,6 +237,9 @@ bool cProject::Open(const std::string& path, std::string& error)
     const int64_t schema = version.Int(0);
     if (schema > kSchemaVersion)
         return Refuse("Das Projekt wurde mit einer neueren Version von Zelomar geschrieben.", error);
+    // Only a damaged header holds a version below the first; it would index no migration.
+    if (schema < 0)
+        return Refuse("Die Datei ist beschädigt.", error);
     Statement check(m_db, "PRAGMA quick_check");
     if (!check.Ok() || check.Step() != SQLITE_ROW || check.Text(0) != "ok")
         return Refuse("Die Datei ist beschädigt.", error);

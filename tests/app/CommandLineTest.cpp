@@ -493,6 +493,35 @@ TEST_F(CommandLine, ASingleNumberMayHaveADecimalComma)
     std::filesystem::remove(bar);
 }
 
+// A file name is bytes, from an old Latin-1 system no UTF-8; JSON must be UTF-8 all the
+// same, and a name that is UTF-8 stays as it is.
+TEST_F(CommandLine, JsonStaysJsonForBytesThatAreNoUtf8)
+{
+    const std::string latin1 = TempPath("Stab-\xe4.wav");
+    std::filesystem::copy_file(s_bar, latin1, std::filesystem::copy_options::overwrite_existing);
+    const Result found = Analyze({"--json", "--analyze", latin1});
+    std::filesystem::remove(latin1);
+    ASSERT_EQ(found.status, 0) << found.err;
+    ASSERT_TRUE(nlohmann::json::accept(found.out)) << found.out;
+    const std::string file = nlohmann::json::parse(found.out)["file"];
+    EXPECT_EQ(file, latin1.substr(0, latin1.size() - 5) + "\ufffd.wav");
+
+    const std::pair<std::string, std::string> refusals[] = {
+        {"1:\xeb" "4:10", "\"\ufffd" "4\" ist keine Zahl"},
+        {"1:4\xe2\x82", "\"4\ufffd\ufffd\" ist keine Zahl"},
+        {"1:4\xed\xa0\x80", "\"4\ufffd\ufffd\ufffd\" ist keine Zahl"},
+        {"1:4\xc0\xae", "\"4\ufffd\ufffd\" ist keine Zahl"},
+        {"1:\xf0\x9f\x8e\xb5", "\"\xf0\x9f\x8e\xb5\" ist keine Zahl"},
+        {"1:4\xc3\xa4", "\"4\u00e4\" ist keine Zahl"},
+    };
+    for (const auto& [target, message] : refusals) {
+        const Result refused = Analyze({"--json", "--analyze", s_bar, "--target", target});
+        ASSERT_TRUE(nlohmann::json::accept(refused.out)) << refused.out;
+        const std::string error = nlohmann::json::parse(refused.out)["error"];
+        EXPECT_NE(error.find(message), std::string::npos) << error;
+    }
+}
+
 TEST(CommandLineWanted, OnlyWhereItIsAskedFor)
 {
     EXPECT_FALSE(cCommandLine::Wanted({}));

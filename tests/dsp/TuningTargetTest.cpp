@@ -28,6 +28,27 @@ TEST(TuningTarget, ParsesRatioLists)
     EXPECT_EQ(cTuningTarget::Format({1.0, 2.5}), "1 : 2.5");
 }
 
+// The settings file and the ratio dialog keep a list as Format writes it: every list Parse
+// takes must come back from its text the same, or the next start resets it.
+TEST(TuningTarget, WrittenListsReadBackTheSame)
+{
+    const std::pair<std::vector<double>, const char*> cases[] = {
+        {{1.0, 4.0, 10.0}, "1 : 4 : 10"},
+        {{1.0, 2.756, 9.8125}, "1 : 2.756 : 9.8125"},
+        {{1.0, 1.0000001, 1.0000002}, "1 : 1.0000001 : 1.0000002"},
+        {{1.0, 12122102.0}, "1 : 12122102"},
+        {{1.0, 1.0 / 3.0 + 1.0}, "1 : 1.3333333333333333"},
+        {{1.0, 4.123456789012345}, "1 : 4.123456789012345"},
+    };
+    for (const auto& [ratios, text] : cases) {
+        EXPECT_EQ(cTuningTarget::Format(ratios), text);
+        std::vector<double> again;
+        std::string error;
+        EXPECT_TRUE(cTuningTarget::Parse(cTuningTarget::Format(ratios), again, error)) << text << ": " << error;
+        EXPECT_EQ(again, ratios) << text;
+    }
+}
+
 TEST(TuningTarget, RefusesWhatIsNoRatioListAndSaysWhy)
 {
     const std::pair<const char*, const char*> invalid[] = {

@@ -295,6 +295,14 @@ TEST_F(Projects, WhatIsNoProjectIsRefusedWithItsReason)
         sqlite3_exec(db, newer.c_str(), nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
+    // No version of the program writes a schema version below 0; a damaged header can.
+    fs::copy_file(Path("good.zelomar"), Path("negative.zelomar"));
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(Path("negative.zelomar").c_str(), &db);
+        sqlite3_exec(db, "PRAGMA user_version = -16777215", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
     fs::copy_file(Path("good.zelomar"), Path("truncated.zelomar"));
     fs::resize_file(Path("truncated.zelomar"), fs::file_size(Path("good.zelomar")) / 2);
     fs::copy_file(Path("good.zelomar"), Path("readonly.zelomar"));
@@ -305,6 +313,7 @@ TEST_F(Projects, WhatIsNoProjectIsRefusedWithItsReason)
         {"text.zelomar", "kein Zelomar-Projekt"},
         {"other.zelomar", "kein Zelomar-Projekt"},
         {"newer.zelomar", "neueren Version"},
+        {"negative.zelomar", "besch\u00e4digt"},
         {"truncated.zelomar", "besch\u00e4digt"},
         {"readonly.zelomar", "schreibgesch\u00fctzt"},
         {"missing.zelomar", "nicht gelesen"},
