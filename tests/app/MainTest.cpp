@@ -2025,11 +2025,41 @@ TEST_F(MainWindow, TargetsHangOnTheBarsIntendedNoteWhateverElseSounds)
     EXPECT_EQ(m_main->m_noteText->GetLabel(), "F4");
     EXPECT_EQ(m_main->m_centText->GetLabel(), cents);
 
+    // Taken off the bench, the strike shown reads as before; put back, against the bar.
+    m_main->ClearBench();
+    EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 Marimba");
+    EXPECT_EQ(AllRows(m_main->m_peakList), before);
+    ASSERT_TRUE(m_main->PutOnBench("f4 RECHTS"));
+    EXPECT_EQ(m_main->m_centText->GetLabel(), cents);
+
+    // Stored and chosen again in the project view, the strike is read against the bar too.
+    ASSERT_TRUE(m_main->StoreStrike("F4 rechts"));
+    ASSERT_TRUE(m_main->StoreStrike("F4 links"));
+    wxDataViewEvent select(wxEVT_DATAVIEW_SELECTION_CHANGED, m_main->m_barList, wxDataViewItem());
+    for (int row = 0; row < m_main->m_barList->GetItemCount(); ++row) {
+        if (m_main->m_barList->GetTextValue(static_cast<unsigned>(row), 0) != "F4 rechts")
+            continue;
+        m_main->m_barList->SelectRow(static_cast<unsigned>(row));
+        m_main->m_barList->ProcessWindowEvent(select);
+    }
+    EXPECT_EQ(m_main->m_noteText->GetLabel(), "F4");
+    EXPECT_EQ(m_main->m_centText->GetLabel(), cents);
+    // Another bar's strike is read as it was stored, and no bar of that name is known.
+    for (int row = 0; row < m_main->m_barList->GetItemCount(); ++row) {
+        if (m_main->m_barList->GetTextValue(static_cast<unsigned>(row), 0) != "F4 links")
+            continue;
+        m_main->m_barList->SelectRow(static_cast<unsigned>(row));
+        m_main->m_barList->ProcessWindowEvent(select);
+    }
+    EXPECT_FALSE(m_main->m_bench->m_onBench);
+    EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 Marimba");
+
     // Off the bench (another project), everything as before.
     ASSERT_TRUE(m_main->NewProject(folder + "/Leer.zelomar"));
     EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 Leer");
     EXPECT_FALSE(m_main->m_reading->m_barText->IsShown());
     EXPECT_EQ(m_main->m_analysis.m_targetRatios, (std::vector<double>{1.0, 3.0, 6.0}));
+    ASSERT_TRUE(Strike(capture));
     EXPECT_EQ(AllRows(m_main->m_peakList), before);
     std::filesystem::remove_all(folder);
 }
