@@ -56,10 +56,10 @@ cDlgBar::cDlgBar(wxWindow* parent, const cBar& bar, bool isNew)
     m_youngsField = field(L"E-Modul (GPa, leer: aus dem Grundton)", Number(bar.youngsModulus));
     m_eOverGField = field(L"E/G", Number(bar.eOverG));
     const int preset = m_materialChoice->FindString(wxString::FromUTF8(bar.preset));
-    // A new bar is of rosewood until the maker says otherwise.
+    // A bar without a material yet is of rosewood until the maker says otherwise.
     m_materialChoice->SetSelection(preset != wxNOT_FOUND ? preset
-                                   : isNew && bar.density == 0.0 ? 0
-                                                                 : static_cast<int>(m_materialChoice->GetCount()) - 1);
+                                   : bar.density == 0.0  ? 0
+                                                         : static_cast<int>(m_materialChoice->GetCount()) - 1);
     ShowMaterial();
 
     auto* main = new wxBoxSizer(wxVERTICAL);

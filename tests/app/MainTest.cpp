@@ -2194,6 +2194,24 @@ TEST_F(MainWindow, TheStimmhilfeViewIsRememberedAndOnlyTheBarsOwnProjectPutsItOn
     EXPECT_FALSE(m_main->m_bench->m_onBench);
     EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 Xylophon");
     EXPECT_EQ(m_main->m_noteText->GetLabel(), "A4");
+    // "Stab …" on it keeps its name, so that its strikes stay its own; the rest may be left
+    // unknown for now.
+    AnswerNextModal([&](wxDialog& shown) {
+        auto& dialog = static_cast<cDlgBar&>(shown);
+        EXPECT_EQ(dialog.m_nameField->GetValue(), "A4 alt");
+        EXPECT_FALSE(dialog.m_nameField->IsEditable());
+        dialog.m_noteField->SetValue("a4");
+        Press(dialog.m_okButton);
+    });
+    Command(MenuBar);
+    cBar known;
+    ASSERT_TRUE(m_main->m_project->FindBar("A4 alt", known));
+    EXPECT_EQ(known.note, "A4");
+    EXPECT_EQ(known.preset, "Palisander");
+    EXPECT_TRUE(m_main->m_bench->m_onBench);
+    EXPECT_FALSE(m_main->m_bench->ShapeKnown());
+    EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 Xylophon \u2013 A4 alt");
+    ASSERT_EQ(m_main->m_barList->GetItemCount(), 2);
     m_main->m_barList->SelectRow(1);
     m_main->m_barList->ProcessWindowEvent(select);
     EXPECT_TRUE(m_main->m_bench->m_onBench);
