@@ -51,7 +51,8 @@ double cBenchPanel::IntendedNote(double referencePitch) const
 {
     if (!m_onBench)
         return 0.0;
-    const cNote* note = cNoteTable(referencePitch).Find(m_bar.note);
+    const cNoteTable notes(referencePitch);
+    const cNote* note = notes.Find(m_bar.note);
     return note ? note->frequency : 0.0;
 }
 

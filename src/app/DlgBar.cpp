@@ -157,7 +157,8 @@ bool cDlgBar::Read(std::string& error)
     }
     bar.note = cBar::Trimmed(m_noteField->GetValue().utf8_string());
     // The names do not depend on the concert pitch.
-    if (const cNote* note = cNoteTable(442.0).Find(bar.note)) {
+    const cNoteTable notes(442.0);
+    if (const cNote* note = notes.Find(bar.note)) {
         bar.note = note->name;
     } else if (!bar.note.empty()) {
         error = "\u201e" + bar.note + "\u201c ist kein Ton von A0 bis C8; bitte so schreiben: F4, GES4, H3.";
