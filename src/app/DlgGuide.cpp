@@ -51,6 +51,15 @@ const wchar_t cDlgGuide::kText[] =
     L"seinem letzten Anschlag und das ganze Instrument im Überblick; \u201eExportieren …\u201c schreibt\n"
     L"alle Anschläge als CSV-Datei.\n"
     L"\n"
+    L"Ein Stab auf der Werkbank\n"
+    L"\n"
+    L"\u201eNeuer Stab \u2026\u201c legt einen Stab mit Sollton, Stimmziel, Maßen, Dickenprofil und Material\n"
+    L"an, \u201eStab \u2026\u201c bearbeitet ihn. Ein so angelegter oder in der Projektansicht gewählter\n"
+    L"Stab liegt auf der Werkbank: Seine Ziele hängen an seinem Sollton, und die Ansicht\n"
+    L"\u201eStimmhilfe\u201c zeigt nach jedem Anschlag den nächsten Schritt (wo und wie tief an der\n"
+    L"Unterseite abtragen, oder wie viel an beiden Enden kürzen). Nach dem Schnitt\n"
+    L"\u201eSchnitt ausgeführt\u201c drücken und erneut anschlagen, bis \u201eStimmung erreicht\u201c erscheint.\n"
+    L"\n"
     L"Tasten: Strg+N neu, Strg+O öffnen, Strg+S Anschlag speichern, Strg+E exportieren,\n"
     L"Strg+Q beenden, F1 diese Hilfe.\n";
 

@@ -1,5 +1,6 @@
 #include "app/Main.h"
 
+#include "app/BenchPanel.h"
 #include "app/LiveInput.h"
 #include "app/MenuId.h"
 #include "app/ProjectPanel.h"
@@ -48,6 +49,11 @@ std::vector<MenuEntry> MenuTable()
         {&M::m_menuFile, MenuExport, L"&Exportieren …\tCtrl+E", L"Alle Anschläge des Projekts als CSV-Datei schreiben.",
          wxITEM_NORMAL, &M::OnMenuExport},
         {&M::m_menuFile, 0, L"", L"", wxITEM_SEPARATOR, nullptr},
+        {&M::m_menuFile, MenuNewBar, L"Neue&r Stab …", L"Einen Stab anlegen, bevor er angeschlagen wird.",
+         wxITEM_NORMAL, &M::OnMenuNewBar},
+        {&M::m_menuFile, MenuBar, L"S&tab …", L"Sollton, Maße, Profil und Material des gewählten Stabs bearbeiten.",
+         wxITEM_NORMAL, &M::OnMenuBar},
+        {&M::m_menuFile, 0, L"", L"", wxITEM_SEPARATOR, nullptr},
         {&M::m_menuFile, MenuOpenRecording, L"&Aufnahme öffnen …", L"Den ersten Anschlag einer Tondatei analysieren.",
          wxITEM_NORMAL, &M::OnMenuOpenRecording},
         {&M::m_menuFile, MenuSaveRecording, L"Aufnahme s&peichern …", L"Den gezeigten Anschlag als WAV-Datei schreiben.",
@@ -94,6 +100,8 @@ std::vector<MenuEntry> MenuTable()
         {&M::m_menuView, MenuViewWaterfall, L"&Wasserfall", L"Wasserfall darstellen.", wxITEM_CHECK, &M::OnMenuView},
         {&M::m_menuView, MenuViewProject, L"&Projekt", L"Das offene Stimmprojekt darstellen.", wxITEM_CHECK,
          &M::OnMenuView},
+        {&M::m_menuView, MenuViewBench, L"&Stimmhilfe", L"Den nächsten Schritt am Stab auf der Werkbank darstellen.",
+         wxITEM_CHECK, &M::OnMenuView},
         {&M::m_menuAbout, MenuAbout, L"&Hilfe\tF1", L"Kurze Anleitung zum Stimmen mit Zelomar zeigen.",
          wxITEM_NORMAL, &M::OnMenuHelp},
         {&M::m_menuAbout, MenuAboutBox, L"Ü&ber Zelomar", L"Version und Herkunft des Programms zeigen.",
@@ -192,6 +200,7 @@ cMain::~cMain()
     // The controls outlive the units, inside the frame being taken down.
     m_peaksSizer->GetStaticBox()->Unbind(wxEVT_SIZE, &cMain::OnPeaksResized, this);
     m_projectPanel.reset();
+    m_bench.reset();
 }
 
 void cMain::BuildMenus()
@@ -221,8 +230,9 @@ void cMain::BuildMenus()
     m_itemFft = m_menuBar->FindItem(MenuViewFft);
     m_itemWaterfall = m_menuBar->FindItem(MenuViewWaterfall);
     m_itemProject = m_menuBar->FindItem(MenuViewProject);
+    m_itemBench = m_menuBar->FindItem(MenuViewBench);
     // Enabled once there is something to act on.
-    for (int id : {MenuSave, MenuExport, MenuSaveRecording})
+    for (int id : {MenuSave, MenuExport, MenuSaveRecording, MenuNewBar, MenuBar})
         m_menuFile->Enable(id, false);
     m_itemProject->Enable(false);
 }
@@ -254,6 +264,7 @@ void cMain::ShowSettings()
     m_itemFft->Check(m_settings.viewFft);
     m_itemWaterfall->Check(m_settings.viewWaterfall);
     m_itemProject->Check(m_settings.viewProject);
+    m_itemBench->Check(m_settings.viewBench);
 }
 
 void cMain::SaveSettings()
@@ -347,8 +358,18 @@ void cMain::BuildLayout()
     m_projectPanel->m_onDeleteStrike = [this](int64_t id) { OnDeleteStrike(id); };
     m_mainSizer->Add(m_projectSizer, 1, wxEXPAND, 5);
 
+    m_bench = std::make_unique<cBenchPanel>(this);
+    m_benchSizer = m_bench->m_sizer;
+    m_bench->m_onStepMade = [this](const cBarStep&) { StepMade(); };
+    m_projectPanel->m_onBarChosen = [this](const std::string& name) {
+        if (!PutOnBench(name))
+            ClearBench();
+    };
+    m_mainSizer->Add(m_benchSizer, 1, wxEXPAND, 5);
+
     m_mainSizer->Show(m_waterfallSizer, false);
     m_mainSizer->Show(m_projectSizer, false);
+    m_mainSizer->Show(m_benchSizer, false);
     SetSizer(m_mainSizer);
     Layout();
     // Field 0: help texts and warnings; field 1: what the detector can see.
@@ -418,6 +439,7 @@ void cMain::UpdateViews()
     m_mainSizer->Show(m_fftSizer, m_settings.viewFft);
     m_mainSizer->Show(m_waterfallSizer, m_settings.viewWaterfall);
     m_mainSizer->Show(m_projectSizer, m_settings.viewProject);
+    m_mainSizer->Show(m_benchSizer, m_settings.viewBench);
     // Never lower than the shown groups at their smallest: squeezed below it, the toolkit
     // gives the groups negative heights and they vanish. The window grows to fit them.
     // Across, the table and the list scroll by themselves.
@@ -449,7 +471,7 @@ void cMain::OnPeaksResized(wxSizeEvent& event)
 {
     event.Skip();
     int groups = 1;
-    for (wxStaticBoxSizer* group : {m_liveAudioSizer, m_fftSizer, m_waterfallSizer, m_projectSizer})
+    for (wxStaticBoxSizer* group : {m_liveAudioSizer, m_fftSizer, m_waterfallSizer, m_projectSizer, m_benchSizer})
         groups += m_mainSizer->IsShown(group) ? 1 : 0;
     m_reading->FitTo(GetClientSize().GetHeight() / static_cast<double>(groups));
     // Always laid out again: texts set at another size would stay clipped until the next strike.

@@ -19,6 +19,8 @@
 #include <vector>
 
 class cAudioRecorder;
+class cBenchPanel;
+struct cBar;
 class cDlgGuide;
 class cInstrumentChart;
 class cLevelMeter;
@@ -64,6 +66,8 @@ public:
     void OnMenuExport(wxCommandEvent& event);
     void OnMenuOpenRecording(wxCommandEvent& event);
     void OnMenuSaveRecording(wxCommandEvent& event);
+    void OnMenuBar(wxCommandEvent& event);
+    void OnMenuNewBar(wxCommandEvent& event);
     // What "Kammerton" and "Stimmziel" lead to; the strike shown is read again at once.
     void SetReferencePitch(double hz);
     // An empty list: no tuning target.
@@ -76,6 +80,18 @@ public:
     bool OpenProject(const wxString& path);
     bool StoreStrike(const wxString& barName);
     bool ShowStoredStrike(int64_t id);
+
+    // The bar on the bench (MainBench.cpp). A bar stored through "Stab …" or "Neuer Stab …"
+    // goes on the bench; one chosen in the project view does when the project knows it.
+    // While one is there, strikes are read against its intended note and target, and each
+    // is followed by its next step. Each returns false and shows why when it fails.
+    bool StoreBar(const cBar& bar);
+    bool PutOnBench(const std::string& name);
+    void ClearBench();
+    // "Schnitt ausgeführt": the step shown, recorded into the bar's profile and history.
+    bool StepMade();
+    // The live reading settings with the bar on the bench's note and target over them.
+    cReadingSettings ReadingInUse() const;
 
     // Recordings on disk. Opening shows the file's first strike as if it had been captured;
     // saving writes the capture shown. Each returns false and shows why when it fails; the
@@ -127,6 +143,7 @@ public:
     // Made first: the names below point into it.
     std::unique_ptr<cReadingPanel> m_reading = std::make_unique<cReadingPanel>(this);
     std::unique_ptr<cProjectPanel> m_projectPanel;
+    std::unique_ptr<cBenchPanel> m_bench;
     std::unique_ptr<cProject> m_project;
 
     wxMenuBar* m_menuBar = nullptr;
@@ -144,12 +161,14 @@ public:
     wxMenuItem* m_itemFft = nullptr;
     wxMenuItem* m_itemWaterfall = nullptr;
     wxMenuItem* m_itemProject = nullptr;
+    wxMenuItem* m_itemBench = nullptr;
     wxBoxSizer* m_mainSizer = nullptr;
     wxStaticBoxSizer* m_liveAudioSizer = nullptr;
     wxStaticBoxSizer* m_fftSizer = nullptr;
     wxStaticBoxSizer* m_waterfallSizer = nullptr;
     wxStaticBoxSizer* m_peaksSizer = nullptr;
     wxStaticBoxSizer* m_projectSizer = nullptr;
+    wxStaticBoxSizer* m_benchSizer = nullptr;
     cPlot* m_liveAudioPlot = nullptr;
     std::unique_ptr<cPlotSeries> m_liveAudioSeries;
     std::unique_ptr<cPlotSeries> m_levelSeries;
@@ -199,6 +218,9 @@ private:
     void OnPeaksResized(wxSizeEvent& event);
     void ProjectOpened();
     void OnDeleteStrike(int64_t id);
+    // "Zelomar – file – bar on the bench".
+    void ShowTitle();
+    void OnBenchChanged();
 
     // Reads m_capture under `settings` and draws every display from it.
     void ShowCapture(const cReadingSettings& settings, int64_t storedId);

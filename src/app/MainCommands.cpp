@@ -1,6 +1,7 @@
 // The commands of the menus: each changes m_settings, hands it to the units and remembers it.
 #include "app/Main.h"
 
+#include "app/BenchPanel.h"
 #include "app/CommandLine.h"
 #include "app/DlgGuide.h"
 #include "app/DlgReferencePitch.h"
@@ -35,7 +36,7 @@ void cMain::ApplyReading()
     const cReadingSettings& before = m_reader.m_settings;
     const bool engineChanges = before.sampleRate != m_sampleRate || before.fftSize != m_fftSize ||
                                before.window != m_settings.reading.window;
-    m_reader.Apply(m_settings.reading);
+    m_reader.Apply(ReadingInUse());
     ShowDetectorRange();
     m_live->Tick();
     if (engineChanges) {
@@ -181,6 +182,7 @@ void cMain::OnMenuView(wxCommandEvent& event)
     m_settings.viewFft = m_itemFft->IsChecked();
     m_settings.viewWaterfall = m_itemWaterfall->IsChecked();
     m_settings.viewProject = m_itemProject->IsChecked() && m_project;
+    m_settings.viewBench = m_itemBench->IsChecked();
     UpdateViews();
     SaveSettings();
     event.Skip();
@@ -244,9 +246,11 @@ bool cMain::OpenProject(const wxString& path)
 
 void cMain::ProjectOpened()
 {
-    // The file, not the name stored inside it: a copy of a project is told apart from it.
-    SetTitle(L"Zelomar \u2013 " + wxFileName(wxString::FromUTF8(m_project->m_path)).GetName());
-    m_menuFile->Enable(MenuExport, true);
+    // Another project's bar is not on this bench.
+    ClearBench();
+    ShowTitle();
+    for (int id : {MenuExport, MenuNewBar, MenuBar})
+        m_menuFile->Enable(id, true);
     m_itemProject->Enable(true);
     m_itemProject->Check(true);
     m_settings.viewProject = true;
@@ -312,9 +316,15 @@ bool cMain::ShowStoredStrike(int64_t id)
         ShowError("\u201e" + m_project->m_path + "\u201c: Dieser Anschlag ist beschädigt.");
         return false;
     }
-    // Read again exactly as when it was stored: its own engine, pitch and options.
+    // Read again exactly as when it was stored: its own engine, pitch and options. A strike
+    // of the bar on the bench is read against that bar's note and target, as it is now.
     m_capture.assign(strike.samples.begin(), strike.samples.end());
     m_enginePending = false;
+    if (m_bench->m_onBench && cBar::Key(strike.bar) == cBar::Key(m_bench->m_bar.name)) {
+        const cReadingSettings inUse = ReadingInUse();
+        strike.settings.targetRatios = inUse.targetRatios;
+        strike.settings.intendedNote = inUse.intendedNote;
+    }
     ShowCapture(strike.settings, id);
     return true;
 }
@@ -405,7 +415,7 @@ bool cMain::OpenRecording(const wxString& path)
         return false;
     }
     // The file's own rate; everything else as set in the window.
-    cReadingSettings settings = m_settings.reading;
+    cReadingSettings settings = ReadingInUse();
     settings.sampleRate = rate;
     const std::string refused = settings.Check();
     if (!refused.empty()) {

@@ -1,6 +1,7 @@
 // The measurement cycle and the strike shown: every display is drawn from it.
 #include "app/Main.h"
 
+#include "app/BenchPanel.h"
 #include "app/LiveInput.h"
 #include "app/MenuId.h"
 #include "audio/AudioRecorder.h"
@@ -26,7 +27,7 @@ void cMain::OnTimer(wxTimerEvent& event)
     m_capture.swap(m_incoming);
     m_enginePending = false;
     ++m_capturesShown;
-    ShowCapture(m_settings.reading, 0);
+    ShowCapture(ReadingInUse(), 0);
 }
 
 cReader& cMain::ReaderFor(const cReadingSettings& settings)
@@ -89,6 +90,7 @@ void cMain::ShowCapture(const cReadingSettings& settings, int64_t storedId)
     m_fftPlot->ReplaceSeries(0, *m_fftSeries);
 
     m_reading->Show(settings, m_shown.partials, overdriven);
+    m_bench->Show(settings, m_shown.partials);
     // Nothing to store of a strike without partials; the status line says there are none.
     m_menuFile->Enable(MenuSave, !m_shown.partials.empty());
     m_menuFile->Enable(MenuSaveRecording, true);
@@ -102,14 +104,16 @@ void cMain::ShowCapture(const cReadingSettings& settings, int64_t storedId)
 void cMain::ReadShownAgain()
 {
     if (!m_shown.valid) {
-        m_reading->Show(m_settings.reading, {});
+        m_reading->Show(ReadingInUse(), {});
         return;
     }
+    const cReadingSettings inUse = ReadingInUse();
     cReadingSettings settings = m_shown.settings;
-    settings.referencePitch = m_settings.reading.referencePitch;
-    settings.targetRatios = m_settings.reading.targetRatios;
-    settings.fineFrequency = m_settings.reading.fineFrequency;
-    settings.levelFloor = m_settings.reading.levelFloor;
+    settings.referencePitch = inUse.referencePitch;
+    settings.targetRatios = inUse.targetRatios;
+    settings.fineFrequency = inUse.fineFrequency;
+    settings.levelFloor = inUse.levelFloor;
+    settings.intendedNote = inUse.intendedNote;
     ShowCapture(settings, m_shown.storedId);
 }
 
@@ -124,7 +128,7 @@ void cMain::ClearShown()
     m_fftSeries->m_points.clear();
     m_fftSeries->PointsChanged();
     m_fftPlot->ReplaceSeries(0, *m_fftSeries);
-    m_reading->Clear(m_settings.reading);
+    m_reading->Clear(ReadingInUse());
     UpdateLevelLine();
     m_menuFile->Enable(MenuSave, false);
     m_menuFile->Enable(MenuSaveRecording, false);

@@ -14,6 +14,8 @@ enum MenuId : int
     MenuExport = 1005,
     MenuOpenRecording = 1006,
     MenuSaveRecording = 1007,
+    MenuBar = 1008,
+    MenuNewBar = 1009,
 
     MenuInputDevice = 1101,
     // "FFT Größe": 2048 points for the first item, each further item twice as many.
@@ -42,6 +44,7 @@ enum MenuId : int
     MenuViewFft = 1202,
     MenuViewWaterfall = 1203,
     MenuViewProject = 1204,
+    MenuViewBench = 1205,
 
     // "Hilfe" (the guide) keeps the identifier the about box had; the about box has its own.
     MenuAbout = wxID_ABOUT,

@@ -67,6 +67,7 @@ void cProjectPanel::OnDelete(wxCommandEvent&)
 void cProjectPanel::Refresh(const cProject* project)
 {
     m_barList->DeleteAllItems();
+    m_barNames.clear();
     m_barStrikes.clear();
     m_barTimes.clear();
     m_strikeChoice->Clear();
@@ -96,9 +97,27 @@ void cProjectPanel::Refresh(const cProject* project)
             row.push_back(wxString::Format("%zu", bar.strikes.size()));
             m_barList->AppendItem(row);
             chart.push_back({bar.bar, bar.deviations});
+            m_barNames.push_back(bar.bar);
             m_barStrikes.push_back(bar.strikes);
             m_barTimes.push_back(bar.times);
             m_barHistories.push_back(bar.history);
+        }
+        for (const cBar& bar : project->Bars()) {
+            bool struck = false;
+            for (const std::string& name : m_barNames)
+                struck = struck || cBar::Key(name) == cBar::Key(bar.name);
+            if (struck)
+                continue;
+            wxVector<wxVariant> row;
+            row.push_back(wxString::FromUTF8(bar.name));
+            for (int column = 0; column < 3; ++column)
+                row.push_back(wxString());
+            row.push_back("0");
+            m_barList->AppendItem(row);
+            m_barNames.push_back(bar.name);
+            m_barStrikes.emplace_back();
+            m_barTimes.emplace_back();
+            m_barHistories.emplace_back();
         }
     }
     if (m_legend.empty() && !chart.empty())
@@ -131,8 +150,15 @@ void cProjectPanel::OnBarSelected(wxDataViewEvent&)
 {
     const int row = m_barList->GetSelectedRow();
     m_strikeChoice->Clear();
+    m_deleteButton->Enable(false);
     if (row == wxNOT_FOUND || static_cast<std::size_t>(row) >= m_barStrikes.size())
         return;
+    if (m_onBarChosen)
+        m_onBarChosen(m_barNames[static_cast<std::size_t>(row)]);
+    if (m_barStrikes[static_cast<std::size_t>(row)].empty()) {
+        m_history->SetBars({}, m_legend);
+        return;
+    }
     for (const std::string& time : m_barTimes[static_cast<std::size_t>(row)])
         m_strikeChoice->Append(LocalTime(time));
     // The latest strike of the bar, shown as it was read.
@@ -145,6 +171,14 @@ void cProjectPanel::OnBarSelected(wxDataViewEvent&)
     m_deleteButton->Enable(true);
     if (m_onStrikeChosen)
         m_onStrikeChosen(m_barStrikes[static_cast<std::size_t>(row)].back());
+}
+
+std::string cProjectPanel::SelectedBar() const
+{
+    const int row = m_barList->GetSelectedRow();
+    return row == wxNOT_FOUND || static_cast<std::size_t>(row) >= m_barNames.size()
+               ? std::string()
+               : m_barNames[static_cast<std::size_t>(row)];
 }
 
 int64_t cProjectPanel::SelectedStrike() const

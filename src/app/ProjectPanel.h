@@ -26,9 +26,13 @@ public:
     void Refresh(const cProject* project);
     // The strike chosen in the list of the chosen bar's strikes; 0 for none.
     int64_t SelectedStrike() const;
+    // The name of the bar chosen; empty for none.
+    std::string SelectedBar() const;
 
     // The user chose a strike to be shown: a bar (its latest strike) or one of its strikes.
     std::function<void(int64_t)> m_onStrikeChosen;
+    // The user chose a bar, before its latest strike is shown.
+    std::function<void(const std::string&)> m_onBarChosen;
     // The user asked to delete the strike chosen.
     std::function<void(int64_t)> m_onDeleteStrike;
 
@@ -39,7 +43,9 @@ public:
     cInstrumentChart* m_chart = nullptr;
     // The chosen bar's strikes, oldest first: each target partial's deviation.
     cInstrumentChart* m_history = nullptr;
-    // Each bar's strikes, oldest first, and their times, in the order of the bar list.
+    // Each bar's name, strikes (oldest first) and their times, in the order of the bar
+    // list; bars made before their first strike come last, without any.
+    std::vector<std::string> m_barNames;
     std::vector<std::vector<int64_t>> m_barStrikes;
     std::vector<std::vector<std::string>> m_barTimes;
     std::vector<std::vector<std::vector<double>>> m_barHistories;

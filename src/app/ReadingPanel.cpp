@@ -21,6 +21,9 @@ cReadingPanel::cReadingPanel(wxWindow* frame)
 {
     auto* box = new wxStaticBox(frame, wxID_ANY, "Peaks", wxDefaultPosition, wxDefaultSize, 0, "groupBox");
     m_sizer = new wxStaticBoxSizer(box, wxHORIZONTAL);
+    m_barText = new wxStaticText(box, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    m_barText->SetFont(m_barText->GetFont().Bold());
+    m_barText->Hide();
     m_noteText = new wxStaticText(box, wxID_ANY, "-", wxDefaultPosition, wxDefaultSize, 0, "staticText");
     m_noteText->Wrap(-1);
     m_noteText->SetFont(wxFont(52, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false, wxEmptyString));
@@ -32,6 +35,7 @@ cReadingPanel::cReadingPanel(wxWindow* frame)
                                         wxDefaultValidator);
     SetUpColumns(false, false);
     auto* noteColumn = new wxBoxSizer(wxVERTICAL);
+    noteColumn->Add(m_barText, 0, wxALIGN_CENTER_HORIZONTAL, 5);
     noteColumn->Add(m_noteText, 0, wxALIGN_CENTER_HORIZONTAL, 5);
     noteColumn->Add(m_centText, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
     noteColumn->Add(m_pitchText, 0, wxALIGN_CENTER_HORIZONTAL, 5);
@@ -104,7 +108,23 @@ void cReadingPanel::Show(const cReadingSettings& settings, const std::vector<cPa
     m_pitchText->SetLabel(wxString::Format("A4 = %.1f Hz", settings.referencePitch));
     SetUpTargets(settings.targetRatios);
     ShowTargets(settings.targetRatios, partials, overdriven);
-    if (!partials.empty()) {
+    if (!partials.empty() && settings.intendedNote > 0.0) {
+        // The bar's own note, and how far its fundamental is from it.
+        const cNote note = cNoteTable(settings.referencePitch).NearestNote(settings.intendedNote);
+        const cPartial* fundamental = nullptr;
+        for (const cPartial& partial : partials)
+            if (partial.targetRatio == 1.0)
+                fundamental = &partial;
+        m_noteText->SetLabel(wxString::FromUTF8(note.name));
+        if (fundamental) {
+            m_noteText->SetForegroundColour(std::fabs(fundamental->targetCents) < 5.0 ? wxColour(0, 255, 0, 255)
+                                                                                     : wxColour(255, 0, 0, 255));
+            m_centText->SetLabel(wxString::FromUTF8(fundamental->targetCentText));
+        } else {
+            m_noteText->SetForegroundColour(wxColour(128, 128, 128));
+            m_centText->SetLabel("- cent");
+        }
+    } else if (!partials.empty()) {
         const cPartial& lowest = partials.front();
         // Decided on the unrounded deviation: +4.996 is in tune though it reads +5.00.
         m_noteText->SetForegroundColour(std::fabs(lowest.cents) < 5.0 ? wxColour(0, 255, 0, 255)
@@ -113,6 +133,13 @@ void cReadingPanel::Show(const cReadingSettings& settings, const std::vector<cPa
         m_centText->SetLabel(wxString::FromUTF8(lowest.centText));
     }
     // The texts change width; keep them centred above each other.
+    m_sizer->Layout();
+}
+
+void cReadingPanel::ShowBar(const wxString& name)
+{
+    m_barText->SetLabel(name);
+    m_barText->Show(!name.empty());
     m_sizer->Layout();
 }
 

@@ -27,12 +27,15 @@ public:
     // The partials read under these settings. Without partials the note and cent displays
     // keep what they showed. Of an overdriven capture, the deviations carry kDoubtMark.
     void Show(const cReadingSettings& settings, const std::vector<cPartial>& partials, bool overdriven = false);
+    // The name of the bar on the bench above the note; empty: none, and the line hidden.
+    void ShowBar(const wxString& name);
     // As at start, for these settings: no partials, no note.
     void Clear(const cReadingSettings& settings);
     // The large texts follow `share`, the height of one group of the window.
     void FitTo(double share);
 
     wxStaticBoxSizer* m_sizer = nullptr;
+    wxStaticText* m_barText = nullptr;
     wxStaticText* m_noteText = nullptr;
     wxStaticText* m_centText = nullptr;
     wxStaticText* m_pitchText = nullptr;

@@ -88,6 +88,7 @@ cSettings cSettingsStore::Load(const wxString& path, std::vector<wxString>& rese
     flag("viewFft", "Ansicht FFT", settings.viewFft);
     flag("viewWaterfall", "Ansicht Wasserfall", settings.viewWaterfall);
     flag("viewProject", "Ansicht Projekt", settings.viewProject);
+    flag("viewBench", "Ansicht Stimmhilfe", settings.viewBench);
     flag("fineFrequency", "Frequenz verfeinern", reading.fineFrequency);
     // 0 is how the file says "none".
     number("levelFloor", "Mindestpegel",
@@ -133,6 +134,7 @@ bool cSettingsStore::Save(const wxString& path, const cSettings& settings)
     config.Write("viewFft", settings.viewFft ? 1L : 0L);
     config.Write("viewWaterfall", settings.viewWaterfall ? 1L : 0L);
     config.Write("viewProject", settings.viewProject ? 1L : 0L);
+    config.Write("viewBench", settings.viewBench ? 1L : 0L);
     config.Write("fineFrequency", reading.fineFrequency ? 1L : 0L);
     config.Write("levelFloor", reading.levelFloor == cReadingSettings::kNoLevelFloor
                                    ? 0L

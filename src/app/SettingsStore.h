@@ -21,6 +21,7 @@ struct cSettings
     bool viewFft = true;
     bool viewWaterfall = false;
     bool viewProject = false;
+    bool viewBench = false;  // "Stimmhilfe"
     // The last list given through "Eigene Verhältnisse", offered again there.
     std::vector<double> customRatios = {1.0, 4.0, 10.0};
     std::string lastProject;  // empty: none

@@ -160,12 +160,14 @@ void cAnalysis::Run(const std::vector<double>& capture, cFFT& fft, const cNoteTa
         partial.frequency = m_fineFrequency ? frequencies[k] : peaks[k].bin * fft.m_binWidth;
         if (m_fineFrequency)
             partial.decaySeconds = decays[k];
-        partial.note = notes.NearestNote(partial.frequency);
+        // Against a target the partials above C8 count: name them as the ones below.
+        partial.note = m_targetRatios.empty() && !(m_intendedNote > 0.0) ? notes.NearestNote(partial.frequency)
+                                                                       : notes.NearestAudibleNote(partial.frequency);
         partial.cents = notes.Cents(partial.frequency, partial.note);
         partial.noteText = partial.note.name;
         partial.frequencyText = Format("%4.2f Hz", partial.frequency);
         partial.centText = Format("%+2.2f Cent", partial.cents);
         m_partials.push_back(std::move(partial));
     }
-    cTuningTarget::Assign(m_targetRatios, notes, m_partials);
+    cTuningTarget::Assign(m_targetRatios, notes, m_partials, m_intendedNote);
 }

@@ -56,6 +56,9 @@ public:
     double m_levelFloor = kNoLevelFloor;
     // The partial ratios of the tuning target (cTuningTarget); empty for none.
     std::vector<double> m_targetRatios;
+    // The frequency of the intended note of the bar struck (Hz), on which the targets then
+    // hang (cTuningTarget::Assign); 0 for none.
+    double m_intendedNote = 0.0;
 
     std::vector<double> m_spectrum;
     std::vector<cPartial> m_partials;

@@ -40,6 +40,20 @@ cNoteTable::cNoteTable(double referencePitch)
             ++octave;
         }
     }
+    for (int32_t key = 109; m_aboveC8.empty() || m_aboveC8.back().frequency < kTopOfHearing; ++key) {
+        cNote note;
+        note.octave = octave;
+        note.keyNumber = key;
+        note.frequency = f;
+        note.name = kPitchClasses[pitchClass].name + std::to_string(octave);
+        note.isAccidental = kPitchClasses[pitchClass].isAccidental;
+        m_aboveC8.push_back(note);
+        f *= step;
+        if (++pitchClass > 11) {
+            pitchClass = 0;
+            ++octave;
+        }
+    }
 }
 
 cNote cNoteTable::NearestNote(double frequency) const
@@ -56,6 +70,21 @@ cNote cNoteTable::NearestNote(double frequency) const
         }
     }
     return m_notes[best];
+}
+
+cNote cNoteTable::NearestAudibleNote(double frequency) const
+{
+    cNote best = NearestNote(frequency);
+    // Ties stay with the lower note, as in NearestNote.
+    double bestDistance = std::fabs(best.frequency - frequency);
+    for (const cNote& note : m_aboveC8) {
+        const double distance = std::fabs(note.frequency - frequency);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = note;
+        }
+    }
+    return best;
 }
 
 double cNoteTable::Cents(double frequency, const cNote& note) const

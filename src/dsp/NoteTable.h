@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // One key of the piano range, named the German way (H for B natural, B for B flat).
 struct cNote
@@ -21,11 +22,18 @@ public:
     explicit cNoteTable(double referencePitch);
 
     cNote NearestNote(double frequency) const;
+    // As NearestNote, among the 88 notes and those above C8 up to the top of hearing.
+    cNote NearestAudibleNote(double frequency) const;
     // The note named as the table names it ("F4", "GES4", "H3"), in either case; null if
     // the table has none of that name.
     const cNote* Find(const std::string& name) const;
     double Cents(double frequency, const cNote& note) const;
 
+    static constexpr double kTopOfHearing = 20000.0;  // Hz
+
     std::array<cNote, 88> m_notes;
+    // DES8 up to the first note at or above kTopOfHearing, by the same steps as m_notes:
+    // the tenth partial of a bar from about A4 up lies there.
+    std::vector<cNote> m_aboveC8;
     double m_referencePitch;
 };

@@ -25,6 +25,7 @@ void cReader::Apply(const cReadingSettings& settings)
     m_analysis.m_fineFrequency = settings.fineFrequency;
     m_analysis.m_levelFloor = settings.levelFloor;
     m_analysis.m_targetRatios = settings.targetRatios;
+    m_analysis.m_intendedNote = settings.intendedNote;
     m_settings = settings;
 }
 

@@ -59,6 +59,11 @@ bool cReadingSettings::AreTargetRatios(const std::vector<double>& ratios)
     return true;
 }
 
+bool cReadingSettings::IsIntendedNote(double hz)
+{
+    return hz == 0.0 || (hz > 0.0 && hz <= kHighestSampleRate);
+}
+
 std::string cReadingSettings::Check() const
 {
     if (!IsSampleRate(sampleRate))
@@ -73,6 +78,8 @@ std::string cReadingSettings::Check() const
         return "Das Stimmziel ist keine aufsteigende Liste von Verhältnissen, die mit 1 beginnt.";
     if (!IsLevelFloor(levelFloor))
         return "Der Mindestpegel ist keiner von 20, 40, 60 dB.";
+    if (!IsIntendedNote(intendedNote))
+        return "Der Sollton hat keine Frequenz, die gelesen wird.";
     return {};
 }
 
@@ -80,5 +87,6 @@ bool cReadingSettings::operator==(const cReadingSettings& other) const
 {
     return sampleRate == other.sampleRate && fftSize == other.fftSize && window == other.window &&
            referencePitch == other.referencePitch && targetRatios == other.targetRatios &&
-           fineFrequency == other.fineFrequency && levelFloor == other.levelFloor;
+           fineFrequency == other.fineFrequency && levelFloor == other.levelFloor &&
+           intendedNote == other.intendedNote;
 }

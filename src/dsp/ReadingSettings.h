@@ -37,6 +37,8 @@ struct cReadingSettings
     std::vector<double> targetRatios;  // empty: no tuning target
     bool fineFrequency = false;
     double levelFloor = kNoLevelFloor;
+    // The intended note of the bar on the bench (Hz), on which the targets hang; 0: none.
+    double intendedNote = 0.0;
 
     static bool IsFftSize(double size);
     static bool IsSampleRate(double rate);
@@ -45,6 +47,7 @@ struct cReadingSettings
     static bool IsReferencePitch(double hz);
     static bool IsLevelFloor(double db);
     static bool AreTargetRatios(const std::vector<double>& ratios);
+    static bool IsIntendedNote(double hz);
 
     // Empty when every value is one the program offers, else a German message naming the
     // first that is not.

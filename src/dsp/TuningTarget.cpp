@@ -115,13 +115,54 @@ std::string cTuningTarget::Format(const std::vector<double>& ratios)
     return text;
 }
 
+namespace {
+
+double Cents(double f, double target)
+{
+    return 1200.0 * std::log2(f / target);
+}
+
+// The partial answers `ratio` of a bar whose targets are multiples of `nominal`.
+void Name(cPartial& partial, double ratio, double nominal)
+{
+    partial.targetRatio = ratio;
+    partial.targetFrequency = partial.targetRatio * nominal;
+    partial.targetCents = Cents(partial.frequency, partial.targetFrequency);
+    partial.targetText = ::Format("%g", partial.targetRatio) + "\u00d7";
+    partial.targetFrequencyText = ::Format("%4.2f Hz", partial.targetFrequency);
+    // A deviation that rounds to zero reads "+0.00", never "-0.00": a sign with nothing
+    // behind it sends the maker to the file for no reason.
+    const double shown = std::fabs(partial.targetCents) < 0.005 ? 0.0 : partial.targetCents;
+    partial.targetCentText = ::Format("%+2.2f Cent", shown);
+}
+
+} // namespace
+
 void cTuningTarget::Assign(const std::vector<double>& ratios, const cNoteTable& notes,
-                           std::vector<cPartial>& partials)
+                           std::vector<cPartial>& partials, double intendedNote)
 {
     if (ratios.empty() || partials.empty())
         return;
+    if (intendedNote > 0.0) {
+        std::vector<char> taken(partials.size(), 0);
+        for (double ratio : ratios) {
+            const double target = ratio * intendedNote;
+            std::size_t best = partials.size();
+            for (std::size_t p = 0; p < partials.size(); ++p) {
+                if (taken[p] || !(std::fabs(Cents(partials[p].frequency, target)) <= kIntendedWindow))
+                    continue;
+                if (best == partials.size() || partials[p].peak.magnitude > partials[best].peak.magnitude)
+                    best = p;
+            }
+            if (best == partials.size())
+                continue;
+            taken[best] = 1;
+            Name(partials[best], ratio, intendedNote);
+        }
+        return;
+    }
     const double nominal = notes.NearestNote(partials.front().frequency).frequency;
-    auto cents = [](double f, double target) { return 1200.0 * std::log2(f / target); };
+    auto cents = [](double f, double target) { return Cents(f, target); };
 
     // Every pairing of a further ratio with a partial within 100 cents, nearest first.
     struct Pairing
@@ -154,15 +195,6 @@ void cTuningTarget::Assign(const std::vector<double>& ratios, const cNoteTable& 
     for (std::size_t p = 0; p < partials.size(); ++p) {
         if (ratioOf[p] == ratios.size())
             continue;
-        cPartial& partial = partials[p];
-        partial.targetRatio = ratios[ratioOf[p]];
-        partial.targetFrequency = partial.targetRatio * nominal;
-        partial.targetCents = cents(partial.frequency, partial.targetFrequency);
-        partial.targetText = ::Format("%g", partial.targetRatio) + "\u00d7";
-        partial.targetFrequencyText = ::Format("%4.2f Hz", partial.targetFrequency);
-        // A deviation that rounds to zero reads "+0.00", never "-0.00": a sign with nothing
-        // behind it sends the maker to the file for no reason.
-        const double shown = std::fabs(partial.targetCents) < 0.005 ? 0.0 : partial.targetCents;
-        partial.targetCentText = ::Format("%+2.2f Cent", shown);
+        Name(partials[p], ratios[ratioOf[p]], nominal);
     }
 }

@@ -21,8 +21,15 @@ public:
     // nearest to the first partial, so that it stays put while the fundamental is out of
     // tune. Ratio 1 belongs to the first partial; each further ratio to the partial nearest
     // to its target in cents, within 100 cents, unless a nearer ratio has taken it.
+    //
+    // With the bar's intended note (its frequency, Hz) the targets hang on that note
+    // instead, and each ratio, the first too, takes the strongest partial within
+    // kIntendedWindow cents of its target that no lower ratio has taken: a hum or a stand's
+    // resonance is weaker than the bar, and a bar far out of tune keeps its own targets.
     static void Assign(const std::vector<double>& ratios, const cNoteTable& notes,
-                       std::vector<cPartial>& partials);
+                       std::vector<cPartial>& partials, double intendedNote = 0.0);
+
+    static constexpr double kIntendedWindow = 300.0;  // cents
 
     static constexpr std::size_t kMaxRatios = 8;
 };

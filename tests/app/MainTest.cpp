@@ -1,5 +1,7 @@
 #include "app/App.h"
+#include "app/BenchPanel.h"
 #include "app/CommandLine.h"
+#include "app/DlgBar.h"
 #include "app/DlgGuide.h"
 #include "app/DlgReferencePitch.h"
 #include "app/DlgTargetRatios.h"
@@ -12,9 +14,11 @@
 #include "audio/AudioRecorder.h"
 #include "audio/DlgInputDevice.h"
 #include "dsp/Analysis.h"
+#include "dsp/BarHint.h"
 #include "dsp/FFT.h"
 #include "dsp/NoteTable.h"
 #include "dsp/Signals.h"
+#include "plot/BarView.h"
 #include "plot/InstrumentChart.h"
 #include "plot/LevelMeter.h"
 #include "plot/Plot.h"
@@ -1929,6 +1933,414 @@ TEST_F(MainWindow, ViewsAndTheLastProjectComeBackAtTheNextStart)
     main = Restart(m_main);
     EXPECT_EQ(main->GetTitle(), "Zelomar");
     EXPECT_FALSE(main->m_itemProject->IsEnabled());
+}
+
+// The bar on the bench.
+
+static_assert(MenuBar == 1008 && MenuNewBar == 1009 && MenuViewBench == 1205);
+
+// A bar of 460 x 60 mm whose thickness is given at 0, 50, 100, 140, 180 and 230 mm from
+// either end, linear in between: an arch with grooves, as a marimba bar near 1 : 4 : 10.
+std::vector<cProfilePoint> ArchedProfile(const std::vector<double>& half)
+{
+    const double at[] = {0.0, 50.0, 100.0, 140.0, 180.0, 230.0};
+    std::vector<cProfilePoint> profile;
+    for (std::size_t i = 0; i < half.size(); ++i)
+        profile.push_back({at[i], half[i]});
+    for (std::size_t i = half.size() - 1; i-- > 0;)
+        profile.push_back({460.0 - at[i], half[i]});
+    return profile;
+}
+
+cBar MarimbaBar(const std::string& name, const std::string& note)
+{
+    cBar bar;
+    bar.name = name;
+    bar.note = note;
+    bar.ratios = {1.0, 4.0, 10.0};
+    return bar;
+}
+
+// A strike of a bar with these partials: the first one loudest, each dying faster than the last.
+std::vector<double> BarStrike(const std::vector<double>& frequencies, uint32_t seed)
+{
+    std::vector<signals::Partial> partials;
+    for (std::size_t i = 0; i < frequencies.size(); ++i)
+        partials.push_back({frequencies[i], 0.5 / static_cast<double>(i + 1), 1.5 * static_cast<double>(i + 1)});
+    return signals::Strike(partials, 65536, 70.0, seed);
+}
+
+double Cents(double f, double reference)
+{
+    return 1200.0 * std::log2(f / reference);
+}
+
+TEST_F(MainWindow, BarDialogsTakeDecimalCommasAndRefuseWhatIsOutOfRange)
+{
+    struct Item { int id; const wchar_t* label; wxItemKind kind; };
+    const Item items[] = {{MenuNewBar, L"Neuer Stab \u2026", wxITEM_NORMAL},
+                          {MenuBar, L"Stab \u2026", wxITEM_NORMAL},
+                          {MenuViewBench, L"Stimmhilfe", wxITEM_CHECK}};
+    for (const Item& item : items) {
+        wxMenuItem* menuItem = m_main->m_menuBar->FindItem(item.id);
+        ASSERT_NE(menuItem, nullptr) << item.label;
+        EXPECT_EQ(menuItem->GetItemLabelText(), item.label);
+        EXPECT_EQ(menuItem->GetKind(), item.kind) << item.label;
+        EXPECT_FALSE(menuItem->GetHelp().empty()) << item.label;
+    }
+    // A bar belongs to a project: without one there is nowhere to keep it.
+    EXPECT_FALSE(m_main->m_menuBar->IsEnabled(MenuNewBar));
+    EXPECT_FALSE(m_main->m_menuBar->IsChecked(MenuViewBench));
+    const std::string folder = ProjectFolder();
+    ASSERT_TRUE(m_main->NewProject(folder + "/Werkbank.zelomar"));
+    EXPECT_TRUE(m_main->m_menuBar->IsEnabled(MenuNewBar));
+
+    const std::pair<std::function<void(cDlgBar&)>, const wchar_t*> refused[] = {
+        {[](cDlgBar& d) { d.m_nameField->SetValue("  "); }, L"Namen"},
+        {[](cDlgBar& d) { d.m_noteField->SetValue("X4"); }, L"kein Ton"},
+        {[](cDlgBar& d) { d.m_ratioField->SetValue("1 : 4 : 3"); }, L"aufsteigen"},
+        {[](cDlgBar& d) { d.m_lengthField->SetValue("4600"); }, L"Länge muss zwischen 10 und 3000 mm"},
+        {[](cDlgBar& d) { d.m_lengthField->SetValue("4,6,0"); }, L"keine Zahl"},
+        {[](cDlgBar& d) { d.m_widthField->SetValue("0,5"); }, L"Breite muss zwischen 5 und 500 mm"},
+        {[](cDlgBar& d) { d.m_profileField->SetValue("0 23,5; 60; 460 23,5"); }, L"\u201e60\u201c kein Paar"},
+        {[](cDlgBar& d) { d.m_profileField->SetValue("0 23,5; 450 23,5"); }, L"von 0 bis zur Länge"},
+        {[](cDlgBar& d) { d.m_profileField->SetValue("0 23,5; 300 8; 200 8; 460 23,5"); }, L"aufsteigen"},
+        {[](cDlgBar& d) { d.m_profileField->SetValue("0 23,5; 230 0,2; 460 23,5"); }, L"Dicke muss zwischen 0.5"},
+        {[](cDlgBar& d) {
+             d.m_materialChoice->SetSelection(4);
+             d.m_densityField->SetValue("1082");
+             d.m_eOverGField->SetValue("0,5");
+         }, L"E/G muss zwischen 1 und 100 liegen"},
+    };
+    bool stayedOpen = true;
+    AnswerNextModal([&](wxDialog& shown) {
+        auto& dialog = static_cast<cDlgBar&>(shown);
+        EXPECT_EQ(dialog.m_materialChoice->GetStringSelection(), "Palisander") << "a new bar's default";
+        auto fill = [&] {
+            dialog.m_nameField->SetValue("F4 ");
+            dialog.m_noteField->SetValue("f4");
+            dialog.m_ratioField->SetValue("1 : 3,9 : 9,8");
+            dialog.m_lengthField->SetValue("460,0");
+            dialog.m_widthField->SetValue("60");
+            dialog.m_profileField->SetValue("0 23,5; 60 23.5; 230 8; 230 7,5; 400 23,5; 460 23,5");
+            dialog.m_materialChoice->SetSelection(0);
+        };
+        for (const auto& [spoil, message] : refused) {
+            fill();
+            spoil(dialog);
+            Press(dialog.m_okButton);
+            stayedOpen = stayedOpen && dialog.IsModal();
+            EXPECT_TRUE(dialog.m_message->GetLabel().Contains(message))
+                << message << ": " << dialog.m_message->GetLabel();
+        }
+        fill();
+        Press(dialog.m_okButton);
+    });
+    Command(MenuNewBar);
+    EXPECT_TRUE(stayedOpen);
+
+    // Stored as typed, not clamped, and on the bench at once.
+    cBar stored;
+    ASSERT_TRUE(m_main->m_project->FindBar("F4", stored));
+    EXPECT_EQ(stored.name, "F4");
+    EXPECT_EQ(stored.note, "F4");
+    EXPECT_EQ(stored.ratios, (std::vector<double>{1.0, 3.9, 9.8}));
+    EXPECT_EQ(stored.length, 460.0);
+    EXPECT_EQ(stored.width, 60.0);
+    ASSERT_EQ(stored.profile.size(), 6u);
+    EXPECT_EQ(stored.profile[3].position, 230.0);
+    EXPECT_EQ(stored.profile[3].thickness, 7.5);
+    EXPECT_EQ(stored.preset, "Palisander");
+    EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 Werkbank \u2013 F4");
+    EXPECT_TRUE(m_main->m_menuBar->IsChecked(MenuViewBench));
+    EXPECT_TRUE(m_main->m_mainSizer->IsShown(m_main->m_benchSizer));
+    ASSERT_EQ(m_main->m_barList->GetItemCount(), 1) << "listed before its first strike";
+    EXPECT_EQ(m_main->m_barList->GetTextValue(0, 0), "F4");
+
+    // "Stab …" edits the bar on the bench: its own values, and the name it has.
+    AnswerNextModal([&](wxDialog& shown) {
+        auto& dialog = static_cast<cDlgBar&>(shown);
+        EXPECT_FALSE(dialog.m_nameField->IsEditable());
+        EXPECT_EQ(dialog.m_ratioField->GetValue(), "1 : 3.9 : 9.8");
+        EXPECT_EQ(dialog.m_profileField->GetValue(), "0 23.5; 60 23.5; 230 8; 230 7.5; 400 23.5; 460 23.5");
+        dialog.m_materialChoice->SetSelection(4);
+        wxCommandEvent choose(wxEVT_CHOICE, dialog.m_materialChoice->GetId());
+        dialog.m_materialChoice->ProcessWindowEvent(choose);
+        EXPECT_TRUE(dialog.m_densityField->IsEnabled());
+        dialog.m_densityField->SetValue("1100,5");
+        dialog.m_youngsField->SetValue("");
+        dialog.m_eOverGField->SetValue("7,5");
+        Press(dialog.m_okButton);
+    });
+    Command(MenuBar);
+    ASSERT_TRUE(m_main->m_project->FindBar("f4", stored));
+    EXPECT_EQ(stored.preset, "");
+    EXPECT_EQ(stored.density, 1100.5);
+    EXPECT_EQ(stored.youngsModulus, 0.0) << "left to the fundamental";
+    EXPECT_EQ(stored.eOverG, 7.5);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(MainWindow, TargetsHangOnTheBarsIntendedNoteWhateverElseSounds)
+{
+    const std::string folder = ProjectFolder();
+    ASSERT_TRUE(m_main->NewProject(folder + "/Marimba.zelomar"));
+    Toggle(MenuFineFrequency);
+    const double f4 = m_main->m_noteTable->Find("F4")->frequency;
+    // A 150 Hz hum louder than the bar, and the bar 60 cents sharp: read without a bar on
+    // the bench, the hum is the fundamental and the bar's partials have no target.
+    std::vector<signals::Partial> partials = {{150.0, 0.6, 0.2},
+                                              {f4 * std::pow(2.0, 60.0 / 1200.0), 0.4, 1.5},
+                                              {4.0 * f4 * std::pow(2.0, 45.0 / 1200.0), 0.2, 3.0},
+                                              {10.0 * f4 * std::pow(2.0, -70.0 / 1200.0), 0.1, 5.0}};
+    const std::vector<double> capture = signals::Strike(partials, 65536, 70.0, 3);
+    m_main->SetTargetRatios({1.0, 3.0, 6.0});
+    ASSERT_TRUE(Strike(capture));
+    EXPECT_EQ(m_main->m_noteText->GetLabel(), m_main->m_noteTable->NearestNote(150.0).name);
+    const auto before = AllRows(m_main->m_peakList);
+
+    ASSERT_TRUE(m_main->StoreBar(MarimbaBar("F4 rechts", "F4")));
+    EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 Marimba \u2013 F4 rechts");
+    EXPECT_TRUE(m_main->m_reading->m_barText->IsShown());
+    EXPECT_EQ(m_main->m_reading->m_barText->GetLabel(), "F4 rechts");
+    // The strike shown is read again against the bar: its target, not the xylophone's.
+    EXPECT_EQ(m_main->m_analysis.m_targetRatios, (std::vector<double>{1.0, 4.0, 10.0}));
+    // Each ratio answered by the bar's partial, the hum by none.
+    const std::pair<double, double> expected[] = {{1.0, 60.0}, {4.0, 45.0}, {10.0, -70.0}};
+    const cPartial* fundamental = nullptr;
+    for (const auto& [ratio, cents] : expected) {
+        const cPartial* answer = nullptr;
+        for (const cPartial& row : m_main->m_shown.partials)
+            if (row.targetRatio == ratio)
+                answer = &row;
+        ASSERT_NE(answer, nullptr) << ratio;
+        EXPECT_EQ(answer->targetFrequency, ratio * f4) << ratio;
+        EXPECT_NEAR(answer->targetCents, cents, 0.05) << ratio;
+        fundamental = ratio == 1.0 ? answer : fundamental;
+    }
+    for (const cPartial& row : m_main->m_shown.partials) {
+        if (std::abs(row.frequency - 150.0) < 1.0) {
+            EXPECT_EQ(row.targetRatio, 0.0) << "the hum";
+        }
+    }
+    EXPECT_EQ(m_main->m_noteText->GetLabel(), "F4");
+    EXPECT_EQ(m_main->m_centText->GetLabel(), wxString::FromUTF8(fundamental->targetCentText));
+    EXPECT_EQ(m_main->m_noteText->GetForegroundColour(), wxColour(255, 0, 0));
+    ASSERT_EQ(m_main->m_targetTexts.size(), 2u);
+    EXPECT_TRUE(m_main->m_targetTexts[0]->GetLabel().StartsWith(L"4\u00d7  +45.0")) << m_main->m_targetTexts[0]->GetLabel();
+    EXPECT_TRUE(m_main->m_targetTexts[1]->GetLabel().StartsWith(L"10\u00d7  -70.0"));
+    // A live strike too.
+    const wxString cents = m_main->m_centText->GetLabel();
+    EXPECT_TRUE(cents.StartsWith("+60.0")) << cents;
+    ASSERT_TRUE(Strike(capture));
+    EXPECT_EQ(m_main->m_noteText->GetLabel(), "F4");
+    EXPECT_EQ(m_main->m_centText->GetLabel(), cents);
+
+    // Taken off the bench, the strike shown reads as before; put back, against the bar.
+    m_main->ClearBench();
+    EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 Marimba");
+    EXPECT_EQ(AllRows(m_main->m_peakList), before);
+    ASSERT_TRUE(m_main->PutOnBench("f4 RECHTS"));
+    EXPECT_EQ(m_main->m_centText->GetLabel(), cents);
+
+    // Stored and chosen again in the project view, the strike is read against the bar too.
+    ASSERT_TRUE(m_main->StoreStrike("F4 rechts"));
+    ASSERT_TRUE(m_main->StoreStrike("F4 links"));
+    wxDataViewEvent select(wxEVT_DATAVIEW_SELECTION_CHANGED, m_main->m_barList, wxDataViewItem());
+    for (int row = 0; row < m_main->m_barList->GetItemCount(); ++row) {
+        if (m_main->m_barList->GetTextValue(static_cast<unsigned>(row), 0) != "F4 rechts")
+            continue;
+        m_main->m_barList->SelectRow(static_cast<unsigned>(row));
+        m_main->m_barList->ProcessWindowEvent(select);
+    }
+    EXPECT_EQ(m_main->m_noteText->GetLabel(), "F4");
+    EXPECT_EQ(m_main->m_centText->GetLabel(), cents);
+    // Another bar's strike is read as it was stored, and no bar of that name is known.
+    for (int row = 0; row < m_main->m_barList->GetItemCount(); ++row) {
+        if (m_main->m_barList->GetTextValue(static_cast<unsigned>(row), 0) != "F4 links")
+            continue;
+        m_main->m_barList->SelectRow(static_cast<unsigned>(row));
+        m_main->m_barList->ProcessWindowEvent(select);
+    }
+    EXPECT_FALSE(m_main->m_bench->m_onBench);
+    EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 Marimba");
+
+    // Off the bench (another project), everything as before.
+    ASSERT_TRUE(m_main->NewProject(folder + "/Leer.zelomar"));
+    EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 Leer");
+    EXPECT_FALSE(m_main->m_reading->m_barText->IsShown());
+    EXPECT_EQ(m_main->m_analysis.m_targetRatios, (std::vector<double>{1.0, 3.0, 6.0}));
+    ASSERT_TRUE(Strike(capture));
+    EXPECT_EQ(AllRows(m_main->m_peakList), before);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(MainWindow, PartialsAboveC8AreNamedAgainstATarget)
+{
+    // The tenth partial of a bar a little above A4 lies above C8: E8 and a few cents.
+    const cNote e8 = m_main->m_noteTable->NearestAudibleNote(5300.0);
+    ASSERT_EQ(e8.name, "E8");
+    const double top = e8.frequency * std::pow(2.0, 6.0 / 1200.0);
+    const std::vector<double> capture = BarStrike({top / 10.0, top / 2.5, top}, 4);
+    Toggle(MenuFineFrequency);
+    ASSERT_TRUE(Strike(capture));
+    ASSERT_EQ(Rows().size(), 3u);
+    EXPECT_EQ(Rows()[2][0], "C8") << "without a target, as always";
+    EXPECT_TRUE(Rows()[2][2].StartsWith("+")) << Rows()[2][2];
+    m_main->SetTargetRatios({1.0, 4.0, 10.0});
+    ASSERT_EQ(Rows().size(), 3u);
+    EXPECT_EQ(Rows()[2][0], "E8");
+    EXPECT_EQ(Rows()[2][2], wxString::FromUTF8(m_main->m_shown.partials[2].centText));
+    EXPECT_NEAR(m_main->m_shown.partials[2].cents, 6.0, 0.05);
+    m_main->SetTargetRatios({});
+    EXPECT_EQ(Rows()[2][0], "C8");
+}
+
+// A bar worked from rough to tuned as its maker would: strike, read the step, cut, press
+// "Schnitt ausgeführt", strike again. The bar struck is the test's own model of it, whose
+// E/G is not the preset's and whose thicknesses the maker read up to 0.2 mm off.
+TEST_F(MainWindow, ABarIsWorkedFromRoughToTunedWithTheHint)
+{
+    const std::string folder = ProjectFolder();
+    ASSERT_TRUE(m_main->NewProject(folder + "/Marimba.zelomar"));
+    Toggle(MenuFineFrequency);
+    const double note = m_main->m_noteTable->Find("F4")->frequency;
+    const std::vector<double> half = {23.5, 23.5, 17.8, 12.7, 9.7, 8.2};
+
+    cBarModel real;
+    real.m_length = 460.0;
+    real.m_width = 60.0;
+    real.m_density = 1082.0;
+    real.m_youngsModulus = 24e9;
+    real.m_eOverG = 3.0;  // the preset says 6
+    real.m_profile = ArchedProfile(half);
+    // Its fundamental 80 cents sharp of F4; the overtones as its shape gives them.
+    real.m_youngsModulus *= std::pow(note * std::pow(2.0, 80.0 / 1200.0) / real.Solve(1).frequencies[0], 2.0);
+    std::vector<double> f = real.Solve(3).frequencies;
+    const double ratios[] = {1.0, 4.0, 10.0};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double off = std::abs(Cents(f[i], ratios[i] * note));
+        ASSERT_GE(off, 50.0) << "partial " << i + 1 << " at the start";
+        ASSERT_LE(off, 100.0) << "partial " << i + 1 << " at the start";
+    }
+
+    cBar bar = MarimbaBar("F4", "F4");
+    bar.length = 460.0;
+    bar.width = 60.0;
+    bar.preset = "Palisander";
+    bar.profile = real.m_profile;
+    for (std::size_t i = 0; i < bar.profile.size(); ++i)
+        bar.profile[i].thickness += 0.2 * std::sin(1.7 * static_cast<double>(i + 1));
+    ASSERT_TRUE(m_main->StoreBar(bar));
+    ASSERT_TRUE(m_main->m_bench->ShapeKnown());
+
+    cBenchPanel& bench = *m_main->m_bench;
+    int strikes = 0;
+    std::size_t steps = 0;
+    while (true) {
+        ASSERT_LT(strikes, 15) << "not tuned in 15 strikes";
+        ASSERT_TRUE(Strike(BarStrike(f, static_cast<uint32_t>(strikes + 1))));
+        ++strikes;
+        if (bench.m_step.done)
+            break;
+        ASSERT_TRUE(bench.m_hasStep) << bench.m_stepText->GetLabel();
+        ASSERT_TRUE(bench.m_madeButton->IsEnabled());
+        if (strikes == 1) {
+            // The reading and the step alone, as a maker at the bench would keep them.
+            for (int view : {MenuViewFft, MenuViewProject})
+                Toggle(view);
+            ASSERT_TRUE(zelomar::test::PumpUntilPainted({static_cast<wxWindow*>(bench.m_view)}));
+            SaveScreenshot(m_main, "screenshot-bench.png");
+        }
+        const cBarStep step = bench.m_step;
+        Press(bench.m_madeButton);
+        ++steps;
+        // The project holds the bar as it is now.
+        cBar stored;
+        ASSERT_TRUE(m_main->m_project->FindBar("F4", stored));
+        ASSERT_EQ(stored.history.size(), steps);
+        EXPECT_EQ(stored.length, bench.m_bar.length);
+        EXPECT_FALSE(bench.m_madeButton->IsEnabled()) << "one step per strike";
+
+        cBarHint::Apply(step, real);
+        const std::vector<double> before = f;
+        f = real.Solve(3).frequencies;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double was = Cents(before[i], ratios[i] * note);
+            if (was > 0.0) {
+                EXPECT_GE(Cents(f[i], ratios[i] * note), -2.0) << "partial " << i + 1 << " passed its target at strike "
+                                                               << strikes;
+            }
+        }
+    }
+    EXPECT_EQ(bench.m_stepText->GetLabel(), cBenchPanel::kDone);
+    EXPECT_FALSE(bench.m_madeButton->IsEnabled());
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_LE(std::abs(Cents(f[i], ratios[i] * note)), 1.0) << "partial " << i + 1;
+        const cPartial* read = nullptr;
+        for (const cPartial& partial : m_main->m_shown.partials)
+            if (partial.targetRatio == ratios[i])
+                read = &partial;
+        ASSERT_NE(read, nullptr) << "partial " << i + 1;
+        EXPECT_LE(std::abs(read->targetCents), 1.0) << "partial " << i + 1;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(MainWindow, TheStimmhilfeViewIsRememberedAndOnlyTheBarsOwnProjectPutsItOnTheBench)
+{
+    const std::string folder = ProjectFolder();
+    ASSERT_TRUE(m_main->NewProject(folder + "/Xylophon.zelomar"));
+    ASSERT_TRUE(Strike(BarCapture()));
+    ASSERT_TRUE(m_main->StoreStrike("A4 alt"));
+    ASSERT_TRUE(m_main->StoreBar(MarimbaBar("C5", "C5")));
+    ASSERT_TRUE(m_main->m_menuBar->IsChecked(MenuViewBench));
+    ASSERT_EQ(m_main->m_barList->GetItemCount(), 2);
+
+    // Choosing a bar the project knows only by its strikes takes the bar off the bench;
+    // choosing one it knows puts it there.
+    wxDataViewEvent select(wxEVT_DATAVIEW_SELECTION_CHANGED, m_main->m_barList, wxDataViewItem());
+    m_main->m_barList->SelectRow(0);
+    m_main->m_barList->ProcessWindowEvent(select);
+    EXPECT_FALSE(m_main->m_bench->m_onBench);
+    EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 Xylophon");
+    EXPECT_EQ(m_main->m_noteText->GetLabel(), "A4");
+    // "Stab …" on it keeps its name, so that its strikes stay its own; the rest may be left
+    // unknown for now.
+    AnswerNextModal([&](wxDialog& shown) {
+        auto& dialog = static_cast<cDlgBar&>(shown);
+        EXPECT_EQ(dialog.m_nameField->GetValue(), "A4 alt");
+        EXPECT_FALSE(dialog.m_nameField->IsEditable());
+        dialog.m_noteField->SetValue("a4");
+        Press(dialog.m_okButton);
+    });
+    Command(MenuBar);
+    cBar known;
+    ASSERT_TRUE(m_main->m_project->FindBar("A4 alt", known));
+    EXPECT_EQ(known.note, "A4");
+    EXPECT_EQ(known.preset, "Palisander");
+    EXPECT_TRUE(m_main->m_bench->m_onBench);
+    EXPECT_FALSE(m_main->m_bench->ShapeKnown());
+    EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 Xylophon \u2013 A4 alt");
+    ASSERT_EQ(m_main->m_barList->GetItemCount(), 2);
+    m_main->m_barList->SelectRow(1);
+    m_main->m_barList->ProcessWindowEvent(select);
+    EXPECT_TRUE(m_main->m_bench->m_onBench);
+    EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 Xylophon \u2013 C5");
+    EXPECT_EQ(m_main->m_strikeChoice->GetCount(), 0u) << "no strike yet";
+
+    Toggle(MenuViewBench);
+    EXPECT_FALSE(m_main->m_mainSizer->IsShown(m_main->m_benchSizer));
+    cMain* main = Restart(m_main);
+    EXPECT_FALSE(main->m_menuBar->IsChecked(MenuViewBench));
+    EXPECT_FALSE(main->m_mainSizer->IsShown(main->m_benchSizer));
+    EXPECT_FALSE(main->m_bench->m_onBench) << "a new start begins with an empty bench";
+    Toggle(MenuViewBench);
+    main = Restart(m_main);
+    EXPECT_TRUE(main->m_menuBar->IsChecked(MenuViewBench));
+    EXPECT_TRUE(main->m_mainSizer->IsShown(main->m_benchSizer));
+    EXPECT_EQ(main->m_bench->m_stepText->GetLabel().Left(17), L"Kein Stab auf der");
+    std::filesystem::remove_all(folder);
 }
 
 // Run as a child process by the test below: stores settings as fast as it can until killed.

@@ -51,6 +51,7 @@ TEST_F(SettingsStore, WhatIsSavedComesBack)
     settings.viewFft = false;
     settings.viewWaterfall = true;
     settings.viewProject = true;
+    settings.viewBench = true;
     settings.customRatios = {1.0, 2.5, 7.0};
     settings.lastProject = "/home/ä/Marimba.zelomar";
     settings.x = 40;
@@ -70,6 +71,7 @@ TEST_F(SettingsStore, WhatIsSavedComesBack)
     EXPECT_FALSE(read.viewFft);
     EXPECT_TRUE(read.viewWaterfall);
     EXPECT_TRUE(read.viewProject);
+    EXPECT_TRUE(read.viewBench);
     EXPECT_EQ(read.customRatios, settings.customRatios);
     EXPECT_EQ(read.lastProject, settings.lastProject);
     EXPECT_EQ(read.width, 1000);
@@ -80,6 +82,7 @@ TEST_F(SettingsStore, WhatIsSavedComesBack)
     EXPECT_TRUE(reset.empty());
     EXPECT_EQ(none.reading, cReadingSettings());
     EXPECT_FALSE(none.viewWaterfall);
+    EXPECT_FALSE(none.viewBench);
     EXPECT_EQ(none.width, 0);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -76,6 +77,36 @@ TEST(NoteTable, NearestNoteAndCents)
     }
     // Nothing is within the starting distance: the first note.
     EXPECT_EQ(table.NearestNote(1e9).name, "A0");
+}
+
+TEST(NoteTable, AboveC8ByTheSameStepsUpToTheTopOfHearing)
+{
+    const cNoteTable table(440.0);
+    ASSERT_GE(table.m_aboveC8.size(), 2u);
+    const double step = std::pow(2.0, 0.08333333333333333);
+    EXPECT_EQ(table.m_aboveC8.front().name, "DES8");
+    EXPECT_EQ(table.m_aboveC8.front().keyNumber, 109);
+    EXPECT_EQ(table.m_aboveC8.front().frequency, table.m_notes.back().frequency * step);
+    EXPECT_LT(table.m_aboveC8[table.m_aboveC8.size() - 2].frequency, cNoteTable::kTopOfHearing);
+    EXPECT_GE(table.m_aboveC8.back().frequency, cNoteTable::kTopOfHearing);
+
+    struct Case { double frequency; const char* name; const char* cents; };
+    const Case cases[] = {
+        {5293.31, "E8", "+6.31"},    // the tenth partial of a bar near A4
+        {4186.0, "C8", "-0.00"},     // C8 itself, as NearestNote names it
+        {440.0, "A4", "+0.00"},      // below C8 nothing changes
+        {8372.02, "C9", "+0.00"},
+        {19000.0, "D10", "+18.82"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frequency);
+        const cNote note = table.NearestAudibleNote(c.frequency);
+        EXPECT_EQ(note.name, c.name);
+        EXPECT_EQ(Format(table.Cents(c.frequency, note)), c.cents);
+    }
+    // The table's own answer is untouched: the 88 keys end at C8.
+    EXPECT_EQ(table.NearestNote(5293.31).name, "C8");
+    EXPECT_EQ(Format(table.Cents(5293.31, table.NearestNote(5293.31))), "+406.31");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -53,6 +54,8 @@ TEST(ReadingSettings, CheckNamesWhatIsWrong)
         {"falling ratios", [](cReadingSettings& s) { s.targetRatios = {1.0, 4.0, 3.0}; }, "Stimmziel"},
         {"too many ratios", [](cReadingSettings& s) { s.targetRatios = {1, 2, 3, 4, 5, 6, 7, 8, 9}; }, "Stimmziel"},
         {"floor", [](cReadingSettings& s) { s.levelFloor = 30.0; }, "Mindestpegel"},
+        {"negative note", [](cReadingSettings& s) { s.intendedNote = -349.0; }, "Sollton"},
+        {"no number for a note", [](cReadingSettings& s) { s.intendedNote = std::nan(""); }, "Sollton"},
     };
     EXPECT_EQ(cReadingSettings().Check(), "");
     for (const Case& c : cases) {

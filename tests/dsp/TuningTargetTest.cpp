@@ -171,4 +171,62 @@ TEST(TuningTarget, WithoutATargetTheRowsHaveNone)
     }
 }
 
+// A bar with an intended note: its partials' targets are that note's multiples, however far
+// the bar is from it and whatever else the microphone hears.
+TEST(TuningTarget, TargetsHangOnTheIntendedNote)
+{
+    const cNoteTable notes(442.0);
+    const double f4 = notes.Find("F4")->frequency;
+    auto at = [](double f, double cents) { return f * std::pow(2.0, cents / 1200.0); };
+    struct Row
+    {
+        double frequency;
+        double magnitude;
+        double expected;  // ratio, 0 for none
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"a 150 Hz hum below a bar 60 cents sharp",
+         {{150.0, 9.0, 0}, {at(f4, 60.0), 5.0, 1}, {at(4 * f4, 45.0), 2.0, 4}, {at(10 * f4, -70.0), 1.0, 10}}},
+        {"a weaker stand resonance near the fundamental",
+         {{at(f4, -200.0), 1.0, 0}, {at(f4, 60.0), 5.0, 1}, {at(4 * f4, 10.0), 2.0, 4}}},
+        {"the stronger of two near a target, though further off",
+         {{at(f4, 5.0), 5.0, 1}, {at(4 * f4, -250.0), 3.0, 4}, {at(4 * f4, 20.0), 0.5, 0}}},
+        {"more than 300 cents off is no answer",
+         {{at(f4, 299.0), 5.0, 1}, {at(4 * f4, 301.0), 3.0, 0}, {at(10 * f4, -301.0), 1.0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<cPartial> partials;
+        for (const Row& row : c.rows) {
+            cPartial partial;
+            partial.frequency = row.frequency;
+            partial.peak.magnitude = row.magnitude;
+            partials.push_back(partial);
+        }
+        cTuningTarget::Assign({1.0, 4.0, 10.0}, notes, partials, f4);
+        for (std::size_t k = 0; k < c.rows.size(); ++k) {
+            const cPartial& row = partials[k];
+            EXPECT_EQ(row.targetRatio, c.rows[k].expected) << "row " << k;
+            if (c.rows[k].expected == 0.0) {
+                EXPECT_TRUE(row.targetCentText.empty()) << "row " << k;
+                continue;
+            }
+            EXPECT_EQ(row.targetFrequency, c.rows[k].expected * f4) << "row " << k;
+            EXPECT_NEAR(row.targetCents, 1200.0 * std::log2(row.frequency / row.targetFrequency), 1e-12);
+        }
+    }
+    // The hum's case without the intended note: the hum is taken for the fundamental.
+    std::vector<cPartial> partials(2);
+    partials[0].frequency = 150.0;
+    partials[1].frequency = at(f4, 60.0);
+    cTuningTarget::Assign({1.0, 4.0, 10.0}, notes, partials);
+    EXPECT_EQ(partials[0].targetRatio, 1.0);
+    EXPECT_EQ(partials[1].targetRatio, 0.0);
+}
+
 } // namespace

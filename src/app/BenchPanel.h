@@ -1,0 +1,57 @@
+#pragma once
+
+#include "dsp/Analysis.h"
+#include "dsp/BarHint.h"
+#include "dsp/ReadingSettings.h"
+#include "project/Bar.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <functional>
+#include <vector>
+
+class cBarView;
+
+// The bar on the bench and its next step ("Stimmhilfe"): after each strike read against
+// the bar's intended note, the hint's cuts or trims, drawn on the bar and said in words.
+// "Schnitt ausgeführt" hands the step to the window, which records it into the project.
+class cBenchPanel
+{
+public:
+    explicit cBenchPanel(wxWindow* frame);
+    // The controls outlive this object, inside the window being taken down.
+    ~cBenchPanel();
+
+    // The bar on the bench, or none; the step shown before is forgotten.
+    void SetBar(const cBar* bar);
+    // The frequency of the bar's intended note at this concert pitch; 0 if it has none.
+    double IntendedNote(double referencePitch) const;
+    // Length, width, profile and material: enough for the model.
+    bool ShapeKnown() const;
+    // The strike shown, read under `settings`: its next step where there can be one.
+    void Show(const cReadingSettings& settings, const std::vector<cPartial>& partials);
+
+    // The step in the maker's words, for a bar of this length.
+    static wxString Words(const cBarStep& step, double length);
+
+    static constexpr const wchar_t* kDone = L"Stimmung erreicht";
+
+    std::function<void(const cBarStep&)> m_onStepMade;
+
+    wxStaticBoxSizer* m_sizer = nullptr;
+    cBarView* m_view = nullptr;
+    wxStaticText* m_stepText = nullptr;
+    wxButton* m_madeButton = nullptr;
+
+    bool m_onBench = false;
+    cBar m_bar;
+    // The step of the strike shown; m_hasStep only while there is something to cut.
+    cBarStep m_step;
+    bool m_hasStep = false;
+
+private:
+    void Say(const wxString& text);
+    void OnMade(wxCommandEvent& event);
+};
