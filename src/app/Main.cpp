@@ -16,6 +16,7 @@
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/statbox.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -186,6 +187,7 @@ cMain::cMain()
     m_timer->Start(kTimerInterval, wxTIMER_CONTINUOUS);
     m_saving = true;
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) { SaveSettings(); event.Skip(); });
+    Bind(wxEVT_CHAR_HOOK, &cMain::OnCharHook, this);
     Bind(wxEVT_MOVE, [this](wxMoveEvent& event) { SaveSettings(); event.Skip(); });
 }
 
@@ -476,6 +478,21 @@ void cMain::OnPeaksResized(wxSizeEvent& event)
     m_reading->FitTo(GetClientSize().GetHeight() / static_cast<double>(groups));
     // Always laid out again: texts set at another size would stay clipped until the next strike.
     CallAfter([this] { m_peaksSizer->Layout(); });
+}
+
+void cMain::OnCharHook(wxKeyEvent& event)
+{
+    // The space bar stores the strike shown, as "Speichern" does, unless a text is being typed.
+    wxWindow* focus = FindFocus();
+    const bool typing = focus && wxDynamicCast(focus, wxTextCtrl);
+    if (event.GetKeyCode() != WXK_SPACE || event.GetModifiers() != wxMOD_NONE || typing ||
+        !m_menuFile->IsEnabled(MenuSave)) {
+        event.Skip();
+        return;
+    }
+    wxCommandEvent save(wxEVT_MENU, MenuSave);
+    save.SetEventObject(this);
+    ProcessWindowEvent(save);
 }
 
 void cMain::ShowError(const std::string& message)

@@ -60,6 +60,7 @@ public:
     void OnMenuView(wxCommandEvent& event);
     void OnMenuAbout(wxCommandEvent& event);
     void OnMenuHelp(wxCommandEvent& event);
+    void OnCharHook(wxKeyEvent& event);
     void OnMenuNew(wxCommandEvent& event);
     void OnMenuOpen(wxCommandEvent& event);
     void OnMenuSave(wxCommandEvent& event);
@@ -144,6 +145,8 @@ public:
     std::unique_ptr<cReadingPanel> m_reading = std::make_unique<cReadingPanel>(this);
     std::unique_ptr<cProjectPanel> m_projectPanel;
     std::unique_ptr<cBenchPanel> m_bench;
+    // The bar the last strike was stored to, in this project: the next one goes there too.
+    wxString m_lastBar;
     std::unique_ptr<cProject> m_project;
 
     wxMenuBar* m_menuBar = nullptr;

@@ -246,8 +246,9 @@ bool cMain::OpenProject(const wxString& path)
 
 void cMain::ProjectOpened()
 {
-    // Another project's bar is not on this bench.
+    // Another project's bar is not on this bench, nor stored to last.
     ClearBench();
+    m_lastBar.clear();
     ShowTitle();
     for (int id : {MenuExport, MenuNewBar, MenuBar})
         m_menuFile->Enable(id, true);
@@ -302,6 +303,7 @@ bool cMain::StoreStrike(const wxString& barName)
         return false;
     }
     m_shown.storedId = strike.id;
+    m_lastBar = bar;
     m_projectPanel->Refresh(m_project.get());
     return true;
 }
@@ -380,6 +382,16 @@ void cMain::OnMenuSave(wxCommandEvent& event)
         OnMenuNew(event);
         if (!m_project)
             return;
+    }
+    // A tuner holds a mallet and a file: the strike goes to the bar on the bench, or to the
+    // bar stored to last, without a question. Only the first strike of a bar asks its name.
+    if (m_bench->m_onBench) {
+        StoreStrike(wxString::FromUTF8(m_bench->m_bar.name));
+        return;
+    }
+    if (!m_lastBar.empty()) {
+        StoreStrike(m_lastBar);
+        return;
     }
     const wxString proposed =
         m_shown.partials.empty() ? wxString() : wxString::FromUTF8(m_shown.partials.front().noteText);
