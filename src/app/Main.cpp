@@ -483,8 +483,7 @@ void cMain::OnPeaksResized(wxSizeEvent& event)
 void cMain::OnCharHook(wxKeyEvent& event)
 {
     // The space bar stores the strike shown, as "Speichern" does, unless a text is being typed.
-    wxWindow* focus = FindFocus();
-    const bool typing = focus && wxDynamicCast(focus, wxTextCtrl);
+    const bool typing = dynamic_cast<wxTextEntry*>(FindFocus()) != nullptr;
     if (event.GetKeyCode() != WXK_SPACE || event.GetModifiers() != wxMOD_NONE || typing ||
         !m_menuFile->IsEnabled(MenuSave)) {
         event.Skip();
