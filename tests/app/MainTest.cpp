@@ -43,15 +43,13 @@
 #include <wx/textdlg.h>
 
 #include <algorithm>
-#include <iterator>
-#include <fcntl.h>
-#include <set>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <sys/wait.h>
@@ -1235,26 +1233,24 @@ TEST_F(MainWindow, EveryCombinationOfViewsHoldsFromTheSmallestWindowUp)
     ASSERT_TRUE(m_main->NewProject(folder + "/Marimba.zelomar"));
     m_main->SetTargetRatios({1.0, 4.0, 10.0});
     ASSERT_TRUE(Strike(BarCapture()));
-    {
-        for (const wxSize size : {wxSize(800, 600), wxSize(1920, 1080)}) {
-            for (int views = 0; views < 16; ++views) {
-                const int ids[] = {MenuViewLiveAudio, MenuViewFft, MenuViewWaterfall, MenuViewProject};
-                for (int v = 0; v < 4; ++v) {
-                    m_main->m_menuBar->Check(ids[v], (views >> v) & 1);
-                    Command(ids[v]);
-                }
-                m_main->SetSize(size);
-                // The server answers the new size.
-                EXPECT_TRUE(PumpUntil([&] { return m_main->GetSize().x == size.x; }));
-                ASSERT_TRUE(zelomar::test::PumpUntilDrawn(*m_main));
-                ASSERT_TRUE(zelomar::test::PumpTicks(*m_main, 2));
-                const wxString combination = wxString::Format("%dx%d, views %d", size.x, size.y, views);
-                for (wxWindow* plot : {static_cast<wxWindow*>(m_main->m_liveAudioPlot),
-                                       static_cast<wxWindow*>(m_main->m_fftPlot),
-                                       static_cast<wxWindow*>(m_main->m_waterfall)}) {
-                    if (plot->IsShownOnScreen()) {
-                        EXPECT_GE(plot->GetSize().y, 120) << combination;
-                    }
+    for (const wxSize size : {wxSize(800, 600), wxSize(1920, 1080)}) {
+        for (int views = 0; views < 16; ++views) {
+            const int ids[] = {MenuViewLiveAudio, MenuViewFft, MenuViewWaterfall, MenuViewProject};
+            for (int v = 0; v < 4; ++v) {
+                m_main->m_menuBar->Check(ids[v], (views >> v) & 1);
+                Command(ids[v]);
+            }
+            m_main->SetSize(size);
+            // The server answers the new size.
+            EXPECT_TRUE(PumpUntil([&] { return m_main->GetSize().x == size.x; }));
+            ASSERT_TRUE(zelomar::test::PumpUntilDrawn(*m_main));
+            ASSERT_TRUE(zelomar::test::PumpTicks(*m_main, 2));
+            const wxString combination = wxString::Format("%dx%d, views %d", size.x, size.y, views);
+            for (wxWindow* plot : {static_cast<wxWindow*>(m_main->m_liveAudioPlot),
+                                   static_cast<wxWindow*>(m_main->m_fftPlot),
+                                   static_cast<wxWindow*>(m_main->m_waterfall)}) {
+                if (plot->IsShownOnScreen()) {
+                    EXPECT_GE(plot->GetSize().y, 120) << combination;
                 }
             }
         }
