@@ -77,11 +77,12 @@ TEST(AudioCapture, TheMeterReadsThePeakOfThePlayedBlocks)
     ASSERT_TRUE(recorder.start(rate));
     EXPECT_TRUE(WaitUntil([&] { return recorder.m_inputPeak.load() == 0.0f; })) << "silence";
     std::thread player([&] { PlayWav(path); });
+    // The first block of the tone may hold less than a period, so its peak may fall short:
+    // wait for the meter to reach the tone's peak, then check it does not overshoot.
     float loudest = 0.0f;
     EXPECT_TRUE(WaitUntil([&] {
-        const float peak = recorder.m_inputPeak.load();
-        loudest = std::max(loudest, peak);
-        return peak > 0.29f;
+        loudest = std::max(loudest, recorder.m_inputPeak.load());
+        return loudest >= 0.3f - 1.0f / 32768.0f;
     }));
     player.join();
     std::remove(path.c_str());
