@@ -1,7 +1,8 @@
 // How exactly fine frequency reads struck bars: the synthetic marimba bars A2 .. B5 of the
-// tests (signals::MarimbaBar) at each FFT size, read as fine frequency reads them now and as
-// it read them before, by the maximum of the transform of the whole capture. Prints the
-// table of the README. Arguments: the room noise in dB below the fundamental (55), the window
+// tests (signals::MarimbaBar) at each FFT size, read as fine frequency reads them now, as
+// it read them before, by the maximum of the transform of the whole capture, and as the
+// provisional reading reads the capture's first 16384 samples after the strike. Prints the
+// tables of the README. Arguments: the room noise in dB below the fundamental (55), the window
 // (0 rectangular, 1 hanning, 2 hamming; 1).
 #include "dsp/Analysis.h"
 #include "dsp/FFT.h"
@@ -97,7 +98,7 @@ int main(int argc, char** argv)
     for (uint32_t n = 16384; n <= 1048576; n *= 4) {
         cFFT fft(48000, n);
         fft.SetWindow(window);
-        Tally before, now;
+        Tally before, now, provisional;
         for (int note = 0; note <= 38; ++note) {
             const signals::Bar bar = signals::MarimbaBar(note, n, noiseDb, 100u + static_cast<uint32_t>(note));
             std::vector<double> spectrum;
@@ -120,9 +121,24 @@ int main(int argc, char** argv)
                 decays.push_back(partial.decaySeconds);
             }
             Count(bar, rows, decays, fft.m_binWidth, now);
+
+            if (n / 10 + cAnalysis::kProvisionalLength < n) {
+                const std::vector<double> start(bar.capture.begin(),
+                                                bar.capture.begin() + n / 10 + cAnalysis::kProvisionalLength);
+                analysis.RunProvisional(start, fft, notes);
+                rows.clear();
+                decays.clear();
+                for (const cPartial& partial : analysis.m_partials) {
+                    rows.push_back(partial.frequency);
+                    decays.push_back(partial.decaySeconds);
+                }
+                Count(bar, rows, decays, fft.m_binWidth, provisional);
+            }
         }
         Print("before", n, before);
         Print("now", n, now);
+        if (provisional.inRange > 0)
+            Print("early", n, provisional);
     }
     return 0;
 }

@@ -39,9 +39,7 @@ std::vector<cPeak> cAnalysis::FindPeaks(const std::vector<double>& spectrum) con
     return peaks;
 }
 
-std::vector<cPeak> cAnalysis::FindPeaksOfPart(const std::vector<double>& capture, const cFFT& fft,
-                                          std::size_t onset, uint32_t size,
-                                          std::vector<double>& positions)
+cFFT& cAnalysis::PartFft(const cFFT& fft, uint32_t size)
 {
     cFFT* part = nullptr;
     for (const std::unique_ptr<cFFT>& candidate : m_partFfts) {
@@ -56,13 +54,57 @@ std::vector<cPeak> cAnalysis::FindPeaksOfPart(const std::vector<double>& capture
     }
     if (part->m_windowType != fft.m_windowType)
         part->SetWindow(fft.m_windowType);
+    return *part;
+}
+
+std::vector<cPeak> cAnalysis::FindPeaksOfPart(const std::vector<double>& capture, const cFFT& fft,
+                                          std::size_t onset, uint32_t size,
+                                          std::vector<double>& positions)
+{
+    cFFT& part = PartFft(fft, size);
+    // A capture is read to its N-th sample; the start of one still under way, to its end.
+    const std::size_t available = std::min<std::size_t>(fft.m_fftSize, capture.size());
     const std::size_t start =
-        std::min<std::size_t>(fft.m_fftSize - size, onset - std::min<std::size_t>(onset, size / 10));
+        std::min<std::size_t>(available - size, onset - std::min<std::size_t>(onset, size / 10));
     m_part.assign(capture.begin() + static_cast<std::ptrdiff_t>(start),
                   capture.begin() + static_cast<std::ptrdiff_t>(start + size));
-    part->ComputeSpectrum(m_part, m_partSpectrum);
+    part.ComputeSpectrum(m_part, m_partSpectrum);
     const std::vector<cPeak> peaks = FindPeaks(m_partSpectrum);
-    positions = m_refiner.Refine(m_part, part->m_window, m_partSpectrum, peaks);
+    positions = m_refiner.Refine(m_part, part.m_window, m_partSpectrum, peaks);
+    return peaks;
+}
+
+std::vector<cPeak> cAnalysis::FindLowPeaksOfPart(const cFFT& fft, std::vector<double>& positions)
+{
+    const auto size = static_cast<uint32_t>(m_part.size());
+    const uint32_t factor = std::min(fft.m_fftSize / size, kMostPadding);
+    positions.clear();
+    if (factor < 2)
+        return {};
+    const uint32_t padded = size * factor;
+    if (!m_paddedFft || m_paddedFft->m_fftSize != padded || m_paddedFft->m_sampleRate != fft.m_sampleRate) {
+        m_paddedFft.reset();
+        m_paddedFft = std::make_unique<cFFT>(fft.m_sampleRate, padded);
+        m_paddedFft->SetWindow(cFFT::Rectangular);
+    }
+    // The part weighted by its own window, then silence: the part's spectrum at finer bins.
+    const std::vector<float>& window = PartFft(fft, size).m_window;
+    m_padded.assign(padded, 0.0);
+    for (std::size_t i = 0; i < size; ++i)
+        m_padded[i] = static_cast<double>(window[i]) * m_part[i];
+    m_paddedFft->ComputeSpectrum(m_padded, m_paddedSpectrum);
+
+    const uint32_t firstTested = cPeakDetector(cPeakDetector::kDefaultSpan, 0.0).FirstTestedBin();
+    std::vector<cPeak> peaks;
+    for (const cPeak& peak : FindPeaks(m_paddedSpectrum)) {
+        const double bin = static_cast<double>(peak.bin) / factor;
+        if (bin >= firstTested)
+            break;
+        const auto nearest = static_cast<uint32_t>(std::round(bin));
+        if (peaks.empty() || peaks.back().bin != nearest)
+            peaks.push_back(cPeak{m_partSpectrum[nearest], nearest});
+    }
+    positions = m_refiner.Refine(m_part, window, m_partSpectrum, peaks);
     return peaks;
 }
 
@@ -128,38 +170,76 @@ void cAnalysis::Run(const std::vector<double>& capture, cFFT& fft, const cNoteTa
     std::vector<double> decays;
     if (!m_fineFrequency) {
         peaks = FindPeaks(m_spectrum);
+        for (const cPeak& peak : peaks)
+            frequencies.push_back(peak.bin * fft.m_binWidth);
+        decays.assign(peaks.size(), 0.0);
     } else if (!m_spectrum.empty()) {
         const cDecayFit::cRinging ringing = cDecayFit::Ringing(capture, fft.m_fftSize);
         std::vector<double> positions;
         FindRinging(capture, fft, ringing, peaks, positions);
-        for (double position : positions)
-            frequencies.push_back(position * fft.m_binWidth);
-        decays.assign(peaks.size(), 0.0);
-        const double rate = fft.m_sampleRate;
-        for (std::size_t k = 0; k < peaks.size(); ++k) {
-            const double frequency = frequencies[k];
-            // The nearest other component: another partial, the partial's own image at
-            // -f (and at the rate's other side), a constant offset at 0 Hz.
-            double separation = std::min(frequency, rate - 2.0 * frequency);
-            for (std::size_t j = 0; j < peaks.size(); ++j) {
-                if (j != k)
-                    separation = std::min(separation, std::fabs(positions[j] - positions[k]) * fft.m_binWidth);
-            }
-            double fitted = 0.0, decay = 0.0;
-            if (m_fit.Fit(capture, ringing, rate, frequency, separation, fitted, decay)) {
-                frequencies[k] = fitted;
-                decays[k] = decay;
-            }
+        FitDecays(capture, ringing, fft.m_sampleRate, fft.m_binWidth, positions, frequencies, decays);
+    }
+    Name(peaks, frequencies, decays, notes);
+}
+
+void cAnalysis::RunProvisional(const std::vector<double>& start, const cFFT& fft, const cNoteTable& notes)
+{
+    m_spectrum.clear();
+    m_partials.clear();
+    if (!m_fineFrequency || start.size() < kProvisionalLength)
+        return;
+    const cDecayFit::cRinging ringing = cDecayFit::Ringing(start, start.size());
+    std::vector<double> positions;
+    std::vector<cPeak> peaks = FindPeaksOfPart(start, fft, ringing.onset, kProvisionalLength, positions);
+    // A low bar's fundamental lies below what a transform of the part tests; the capture's
+    // own size would reach it.
+    std::vector<double> lowPositions;
+    const std::vector<cPeak> low = FindLowPeaksOfPart(fft, lowPositions);
+    peaks.insert(peaks.begin(), low.begin(), low.end());
+    positions.insert(positions.begin(), lowPositions.begin(), lowPositions.end());
+    m_spectrum = m_partSpectrum;
+
+    std::vector<double> frequencies;
+    std::vector<double> decays;
+    const double binWidth = static_cast<double>(fft.m_sampleRate) / kProvisionalLength;
+    FitDecays(start, ringing, fft.m_sampleRate, binWidth, positions, frequencies, decays);
+    Name(peaks, frequencies, decays, notes);
+}
+
+void cAnalysis::FitDecays(const std::vector<double>& capture, const cDecayFit::cRinging& ringing,
+                          double rate, double binWidth, const std::vector<double>& positions,
+                          std::vector<double>& frequencies, std::vector<double>& decays)
+{
+    frequencies.clear();
+    for (double position : positions)
+        frequencies.push_back(position * binWidth);
+    decays.assign(positions.size(), 0.0);
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+        const double frequency = frequencies[k];
+        // The nearest other component: another partial, the partial's own image at
+        // -f (and at the rate's other side), a constant offset at 0 Hz.
+        double separation = std::min(frequency, rate - 2.0 * frequency);
+        for (std::size_t j = 0; j < positions.size(); ++j) {
+            if (j != k)
+                separation = std::min(separation, std::fabs(positions[j] - positions[k]) * binWidth);
+        }
+        double fitted = 0.0, decay = 0.0;
+        if (m_fit.Fit(capture, ringing, rate, frequency, separation, fitted, decay)) {
+            frequencies[k] = fitted;
+            decays[k] = decay;
         }
     }
+}
 
+void cAnalysis::Name(const std::vector<cPeak>& peaks, const std::vector<double>& frequencies,
+                     const std::vector<double>& decays, const cNoteTable& notes)
+{
     m_partials.clear();
     for (std::size_t k = 0; k < peaks.size(); ++k) {
         cPartial partial;
         partial.peak = peaks[k];
-        partial.frequency = m_fineFrequency ? frequencies[k] : peaks[k].bin * fft.m_binWidth;
-        if (m_fineFrequency)
-            partial.decaySeconds = decays[k];
+        partial.frequency = frequencies[k];
+        partial.decaySeconds = decays[k];
         // Against a target the partials above C8 count: name them as the ones below.
         partial.note = m_targetRatios.empty() && !(m_intendedNote > 0.0) ? notes.NearestNote(partial.frequency)
                                                                        : notes.NearestAudibleNote(partial.frequency);

@@ -44,6 +44,16 @@ public:
     // The first N samples of the capture, with the engine's rate, size and window, named
     // by the note table. A capture shorter than N gives no spectrum and no partials.
     void Run(const std::vector<double>& capture, cFFT& fft, const cNoteTable& notes);
+    // A provisional reading from the start of a capture still under way: its samples up to
+    // kProvisionalLength after the trigger. The partials are found in the transform of that
+    // part (at the capture's own size below the bins the part's transform tests) and fitted
+    // as decaying tones over it, the way Run reads a capture with fine frequency; without
+    // fine frequency, or with too few samples, there are none. m_spectrum is the part's.
+    void RunProvisional(const std::vector<double>& start, const cFFT& fft, const cNoteTable& notes);
+
+    // What a decaying tone gives within its first third of a second at 48 kHz: all but
+    // a few hundredths of a cent of what the whole capture gives.
+    static constexpr uint32_t kProvisionalLength = 16384;
 
     static constexpr double kNoLevelFloor = std::numeric_limits<double>::infinity();
 
@@ -64,7 +74,13 @@ public:
     std::vector<cPartial> m_partials;
 
 private:
+    // A part's transform is zero-padded to at most this many times its size: further, a
+    // peak's main lobe grows wider than the neighbourhood the detector compares it with.
+    static constexpr uint32_t kMostPadding = 16;
+
     std::vector<cPeak> FindPeaks(const std::vector<double>& spectrum) const;
+    // The transform of a part of `size` samples, with the capture's rate and window.
+    cFFT& PartFft(const cFFT& fft, uint32_t size);
     // The peaks of `size` samples from the strike on, read as a capture of that size would
     // be, and their positions between the bins (in bins of that size).
     std::vector<cPeak> FindPeaksOfPart(const std::vector<double>& capture, const cFFT& fft,
@@ -73,6 +89,18 @@ private:
     void FindRinging(const std::vector<double>& capture, const cFFT& fft,
                      const cDecayFit::cRinging& ringing, std::vector<cPeak>& peaks,
                      std::vector<double>& positions);
+    // The peaks of the last part read (FindPeaksOfPart) below the first bin its transform
+    // tests, found in its transform zero-padded towards the capture's size; positions in
+    // bins of the part.
+    std::vector<cPeak> FindLowPeaksOfPart(const cFFT& fft, std::vector<double>& positions);
+    // Each partial's frequency (its position times binWidth) and decay time from the fit of
+    // a decaying tone, or its position alone where the fit fails.
+    void FitDecays(const std::vector<double>& capture, const cDecayFit::cRinging& ringing, double rate,
+                   double binWidth, const std::vector<double>& positions, std::vector<double>& frequencies,
+                   std::vector<double>& decays);
+    // The partials, named by the note table and assigned to the targets.
+    void Name(const std::vector<cPeak>& peaks, const std::vector<double>& frequencies,
+              const std::vector<double>& decays, const cNoteTable& notes);
 
     cPeakRefiner m_refiner;
     cDecayFit m_fit;
@@ -80,4 +108,7 @@ private:
     std::vector<std::unique_ptr<cFFT>> m_partFfts;
     std::vector<double> m_part;
     std::vector<double> m_partSpectrum;
+    std::unique_ptr<cFFT> m_paddedFft;
+    std::vector<double> m_padded;
+    std::vector<double> m_paddedSpectrum;
 };

@@ -33,3 +33,8 @@ void cReader::Read(const std::vector<double>& capture)
 {
     m_analysis.Run(capture, *m_fft, *m_noteTable);
 }
+
+void cReader::ReadProvisional(const std::vector<double>& start)
+{
+    m_analysis.RunProvisional(start, *m_fft, *m_noteTable);
+}

@@ -24,6 +24,9 @@ public:
     void Apply(const cReadingSettings& settings);
     // The reading is in m_analysis until the next call.
     void Read(const std::vector<double>& capture);
+    // The provisional reading of a capture's start (cAnalysis::RunProvisional), also in
+    // m_analysis until the next call.
+    void ReadProvisional(const std::vector<double>& start);
 
     cReadingSettings m_settings;
     std::unique_ptr<cFFT> m_fft;

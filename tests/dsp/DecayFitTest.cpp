@@ -258,3 +258,71 @@ TEST(DecayFit, MarimbaBarsAtEverySize)
 }
 
 } // namespace
+
+// The provisional reading of a capture under way: from the first 16384 samples after the
+// strike, every partial in the capture's detector range is found, within 0.05 cent, with
+// no stray row. Reading the whole capture afterwards with the same analysis gives what a
+// fresh one gives, to the bit: the provisional reading leaves nothing behind.
+TEST(ProvisionalReading, MarimbaBarsFromTheirFirstThirdOfASecond)
+{
+    for (uint32_t n : {65536u, 262144u, 1048576u}) {
+        const double binWidth = 48000.0 / n;
+        cFFT fft(48000, n);
+        fft.SetWindow(cFFT::Hann);
+        const cNoteTable notes(442.0);
+        for (int note : {0, 13, 26, 38}) {
+            SCOPED_TRACE(std::to_string(n) + " points, bar " + std::to_string(note) + " semitones above A2");
+            const signals::Bar bar = signals::MarimbaBar(note, n, 55.0, 2000u + static_cast<uint32_t>(note));
+            const std::vector<double> start(bar.capture.begin(),
+                                            bar.capture.begin() + n / 10 + cAnalysis::kProvisionalLength);
+            cAnalysis analysis;
+            analysis.m_fineFrequency = true;
+            analysis.RunProvisional(start, fft, notes);
+            for (const Partial& p : bar.partials) {
+                if (p.frequency <= cPeakDetector::kDefaultSpan * binWidth || p.frequency >= 20000.0)
+                    continue;
+                const cPartial* row = RowOf(analysis, p, binWidth);
+                ASSERT_NE(row, nullptr) << p.frequency << " Hz not found";
+                EXPECT_LE(std::fabs(Cents(row->frequency, p.frequency)), 0.05) << p.frequency << " Hz";
+            }
+            EXPECT_EQ(Strays(analysis, bar.partials, binWidth), 0);
+
+            analysis.Run(bar.capture, fft, notes);
+            const cAnalysis fresh = Read(bar.capture, n, cFFT::Hann, true);
+            ASSERT_EQ(analysis.m_partials.size(), fresh.m_partials.size());
+            for (std::size_t k = 0; k < fresh.m_partials.size(); ++k) {
+                EXPECT_EQ(analysis.m_partials[k].frequency, fresh.m_partials[k].frequency);
+                EXPECT_EQ(analysis.m_partials[k].decaySeconds, fresh.m_partials[k].decaySeconds);
+            }
+        }
+    }
+}
+
+// Without fine frequency there is no fit to read a part with, and with fewer samples than
+// the part there is no part: no provisional rows, and none left from the last reading.
+TEST(ProvisionalReading, NoneWithoutFineFrequencyOrSamplesEnough)
+{
+    const uint32_t n = 65536;
+    cFFT fft(48000, n);
+    fft.SetWindow(cFFT::Hann);
+    const cNoteTable notes(442.0);
+    const signals::Bar bar = signals::MarimbaBar(20, n, 55.0, 7u);
+    const std::vector<double> enough(bar.capture.begin(), bar.capture.begin() + n / 10 + cAnalysis::kProvisionalLength);
+    const std::vector<double> tooFew(bar.capture.begin(), bar.capture.begin() + cAnalysis::kProvisionalLength - 1);
+    const struct
+    {
+        const char* name;
+        bool fine;
+        const std::vector<double>& start;
+    } cases[] = {{"without fine frequency", false, enough}, {"too few samples", true, tooFew}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cAnalysis analysis;
+        analysis.m_fineFrequency = true;
+        analysis.Run(bar.capture, fft, notes);
+        ASSERT_FALSE(analysis.m_partials.empty());
+        analysis.m_fineFrequency = c.fine;
+        analysis.RunProvisional(c.start, fft, notes);
+        EXPECT_TRUE(analysis.m_partials.empty());
+    }
+}
