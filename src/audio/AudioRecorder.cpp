@@ -73,11 +73,34 @@ bool cAudioRecorder::TakeCapture(std::vector<double>& out)
     return true;
 }
 
+bool cAudioRecorder::CopyStart(std::size_t afterTrigger, uint64_t& read, std::vector<double>& out)
+{
+    // The capture length changes only on this side, while the recorder is stopped; the
+    // storage is made before the lock, so that the capture thread never waits for it.
+    const std::size_t count = PreTriggerCount() + afterTrigger;
+    out.reserve(count);
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_state != Capturing || m_captureReady || m_begun == read ||
+        count >= static_cast<std::size_t>(m_captureLength) || m_captureBuffer.size() < count)
+        return false;
+    out.resize(count);
+    std::copy(m_captureBuffer.begin(), m_captureBuffer.begin() + static_cast<std::ptrdiff_t>(count), out.begin());
+    read = m_begun;
+    return true;
+}
+
+bool cAudioRecorder::StillCapturing(uint64_t read)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_begun == read && (m_state == Capturing || m_captureReady);
+}
+
 void cAudioRecorder::PutCapture(const std::vector<double>& samples)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_captureBuffer.assign(samples.begin(), samples.end());
     m_captureReady = true;
+    ++m_begun;
     PublishProgress();
 }
 

@@ -27,6 +27,14 @@ public:
     // Copies a completed capture into `out` (reusing its storage) and re-arms the recorder;
     // false, with `out` untouched, while no capture is complete.
     bool TakeCapture(std::vector<double>& out);
+    // Copies the start of the capture under way, its samples up to `afterTrigger` after the
+    // trigger, into `out` (reusing its storage) once it holds them, and sets `read` to that
+    // capture (m_begun). False, with nothing copied, while it holds fewer, while no capture
+    // is under way, when a capture holds no more than that, and when `read` names it already:
+    // each capture's start is copied once. The capture thread waits only for the copy.
+    bool CopyStart(std::size_t afterTrigger, uint64_t& read, std::vector<double>& out);
+    // Whether the capture `read` names is still under way or waiting for its hand-over.
+    bool StillCapturing(uint64_t read);
     // Completes a capture with samples from elsewhere, as if they had been captured.
     void PutCapture(const std::vector<double>& samples);
     bool HasCapture();

@@ -5,8 +5,7 @@
 void cStrikeTrigger::Feed(const double* samples, std::size_t count, float threshold,
                           uint32_t quietLength)
 {
-    const auto preTriggerCount =
-        static_cast<std::size_t>(static_cast<float>(m_captureLength) * m_preTriggerFraction);
+    const std::size_t preTriggerCount = PreTriggerCount();
 
     std::size_t i = 0;
     if (m_state == Waiting) {
@@ -34,6 +33,7 @@ void cStrikeTrigger::Feed(const double* samples, std::size_t count, float thresh
         m_captureBuffer.insert(m_captureBuffer.end(), m_preTrigger.begin(), m_preTrigger.end());
         m_preTrigger.clear();
         m_state = Capturing;
+        ++m_begun;
     }
 
     if (!m_captureReady) {
@@ -71,6 +71,7 @@ void cStrikeTrigger::Clear()
         ++m_discarded;
     m_captureBuffer.clear();
     m_captureReady = false;
+    ++m_begun;
 }
 
 void cStrikeTrigger::Forget()
@@ -103,4 +104,9 @@ uint32_t cStrikeTrigger::Collected() const
     if (m_state == Capturing)
         return static_cast<uint32_t>(m_captureBuffer.size());
     return 0;
+}
+
+std::size_t cStrikeTrigger::PreTriggerCount() const
+{
+    return static_cast<std::size_t>(static_cast<float>(m_captureLength) * m_preTriggerFraction);
 }

@@ -37,6 +37,8 @@ public:
     // How many samples the capture under way holds (0 while waiting; the capture length
     // once it is complete).
     uint32_t Collected() const;
+    // The samples a capture holds up to its trigger sample, which is the last of them.
+    std::size_t PreTriggerCount() const;
 
     int32_t m_captureLength = 65536;
     float m_preTriggerFraction = 0.1f;
@@ -49,6 +51,9 @@ public:
     // Captures completed, and those of them emptied by Clear before anyone took them.
     uint64_t m_completed = 0;
     uint64_t m_discarded = 0;
+    // Counts every capture begun and every emptying of one: whoever copied the start of a
+    // capture tells by it whether that capture is still the one under way.
+    uint64_t m_begun = 0;
 
 private:
     void Complete();

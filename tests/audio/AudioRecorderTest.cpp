@@ -295,6 +295,57 @@ TEST(Recorder, ForgettingTheStreamLeavesNothingOfItForTheNextCapture)
     EXPECT_EQ(std::count(capture.begin(), capture.end(), cStrikeTrigger::FromInt16(100)), 0);
 }
 
+// The start of a capture under way is copied once it holds its samples up to so many after
+// the trigger, once per capture, and it is where the capture itself starts; a restart that
+// empties the capture ends it, and a capture no longer than that start gives none.
+TEST(Recorder, TheStartOfACaptureIsCopiedOnceWhileItGoesOn)
+{
+    cAudioRecorder recorder;
+    recorder.m_captureLength = 4000;  // 400 samples before the trigger
+    recorder.m_threshold = 0.5f;
+    const std::size_t after = 1000;
+    uint64_t read = 0;
+    std::vector<double> start;
+    const Block quiet = Ramp(1, 2000);
+    recorder.onProcessSamples(quiet.data(), quiet.size());
+    EXPECT_FALSE(recorder.CopyStart(after, read, start)) << "no capture under way";
+    const Block strike = Join({Block(1, kLoud), Ramp(3000, 998)});
+    recorder.onProcessSamples(strike.data(), strike.size());
+    EXPECT_FALSE(recorder.CopyStart(after, read, start)) << "one sample short";
+    const Block more = Ramp(5000, 100);
+    recorder.onProcessSamples(more.data(), more.size());
+    ASSERT_TRUE(recorder.CopyStart(after, read, start));
+    ASSERT_EQ(start.size(), 400u + after);
+    EXPECT_EQ(start[399], cStrikeTrigger::FromInt16(kLoud)) << "the trigger sample ends the part before it";
+    EXPECT_TRUE(recorder.StillCapturing(read));
+    EXPECT_FALSE(recorder.CopyStart(after, read, start)) << "copied once";
+
+    const Block rest = Ramp(6000, 3000);
+    recorder.onProcessSamples(rest.data(), rest.size());
+    EXPECT_TRUE(recorder.StillCapturing(read)) << "complete, waiting for its hand-over";
+    std::vector<double> capture;
+    ASSERT_TRUE(recorder.TakeCapture(capture));
+    EXPECT_TRUE(std::equal(start.begin(), start.end(), capture.begin()));
+    EXPECT_FALSE(recorder.StillCapturing(read));
+
+    // A restart empties the capture under way: it is no longer the one copied.
+    recorder.onProcessSamples(quiet.data(), quiet.size());
+    recorder.onProcessSamples(strike.data(), strike.size());
+    recorder.onProcessSamples(more.data(), more.size());
+    ASSERT_TRUE(recorder.CopyStart(after, read, start));
+    recorder.onStart();
+    EXPECT_FALSE(recorder.StillCapturing(read));
+
+    // A capture no longer than the start: the whole capture comes as soon.
+    cAudioRecorder shortOne;
+    shortOne.m_captureLength = 1400;
+    shortOne.m_threshold = 0.5f;
+    const Block all = Join({quiet, strike, Ramp(5000, 300)});
+    shortOne.onProcessSamples(all.data(), all.size());
+    uint64_t none = 0;
+    EXPECT_FALSE(shortOne.CopyStart(after, none, start));
+}
+
 TEST(Recorder, ACaptureAtTheEndsOfTheScaleSeveralInARowIsClipped)
 {
     const double low = cStrikeTrigger::FromInt16(INT16_MIN), high = cStrikeTrigger::FromInt16(INT16_MAX);
