@@ -250,6 +250,25 @@ void BM_FineAnalysisOfEightPartials(benchmark::State& state)
 }
 BENCHMARK(BM_FineAnalysisOfEightPartials)->Apply(Sizes);
 
+// The provisional reading of the same capture's start, beside the whole reading above: what
+// the window spends between two ticks once 16384 samples after the strike have come.
+void BM_ProvisionalAnalysisOfEightPartials(benchmark::State& state)
+{
+    const auto n = static_cast<uint32_t>(state.range(0));
+    cFFT fft(48000, n);
+    fft.SetWindow(cFFT::Hann);
+    const cNoteTable notes(442.0);
+    const std::vector<double> capture = EightPartials(n);
+    const std::vector<double> start(capture.begin(), capture.begin() + n / 10 + cAnalysis::kProvisionalLength);
+    cAnalysis analysis;
+    analysis.m_fineFrequency = true;
+    for (auto _ : state) {
+        analysis.RunProvisional(start, fft, notes);
+        benchmark::DoNotOptimize(analysis.m_partials.data());
+    }
+}
+BENCHMARK(BM_ProvisionalAnalysisOfEightPartials)->Apply(Sizes);
+
 void BM_AnalysisLiteral(benchmark::State& state)
 {
     const auto n = static_cast<uint32_t>(state.range(0));

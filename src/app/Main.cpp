@@ -89,6 +89,8 @@ std::vector<MenuEntry> MenuTable()
          L"Frequenz jedes Teiltons zwischen den FFT-Bins bestimmen.", wxITEM_CHECK, &M::OnMenuFineFrequency},
         {&M::m_menuSettings, MenuShowDecay, L"Abklingzeit an&zeigen", L"Abklingzeit jedes Teiltons anzeigen.",
          wxITEM_CHECK, &M::OnMenuShowDecay},
+        {&M::m_menuSettings, MenuProvisional, L"S&ofortanzeige",
+         L"Vorläufige Ablesung schon kurz nach dem Anschlag zeigen.", wxITEM_CHECK, &M::OnMenuProvisional},
         {&M::m_menuSettings, 0, L"&Mindestpegel", L"", wxITEM_NORMAL, nullptr, &M::m_menuLevelFloor},
         {&M::m_menuSettings, MenuRetriggerAfterTail, L"Erst nach &Abklingen neu auslösen",
          L"Nach einer Aufnahme erst wieder auslösen, wenn das Signal 100 ms unter dem Pegel lag.", wxITEM_CHECK,
@@ -250,6 +252,9 @@ void cMain::ShowSettings()
     m_menuBar->Check(MenuFineFrequency, reading.fineFrequency);
     m_menuBar->Check(MenuShowDecay, m_settings.showDecay);
     m_reading->m_showDecay = m_settings.showDecay;
+    // A provisional reading is a fit of decaying tones: fine frequency makes it.
+    m_menuBar->Check(MenuProvisional, m_settings.provisional);
+    m_menuBar->Enable(MenuProvisional, reading.fineFrequency);
     const int floor = reading.levelFloor == 60.0 ? MenuFloor60
                       : reading.levelFloor == 40.0 ? MenuFloor40
                       : reading.levelFloor == 20.0 ? MenuFloor20

@@ -53,6 +53,7 @@ public:
     void OnMenuFftWindow(wxCommandEvent& event);
     void OnMenuFineFrequency(wxCommandEvent& event);
     void OnMenuShowDecay(wxCommandEvent& event);
+    void OnMenuProvisional(wxCommandEvent& event);
     void OnMenuLevelFloor(wxCommandEvent& event);
     void OnMenuReferencePitch(wxCommandEvent& event);
     void OnMenuTarget(wxCommandEvent& event);
@@ -137,6 +138,12 @@ public:
     // Captures the cycle showed, and those it took and dropped (too short for a spectrum).
     uint64_t m_capturesShown = 0;
     uint64_t m_capturesDropped = 0;
+    // The provisional reading ("Sofortanzeige") of the capture under way: the start copied
+    // from the recorder, which capture that was (cAudioRecorder::CopyStart), and whether the
+    // reading displays show it. It is never the strike shown: nothing stores or saves it.
+    std::vector<double> m_provisional;
+    uint64_t m_provisionalOf = 0;
+    bool m_provisionalShown = false;
 
     std::unique_ptr<cLiveInput> m_live;
     // The guide under "Hilfe", made when first asked for; a child window, gone with this one.
@@ -183,8 +190,9 @@ public:
     bool m_waterfallStale = false;
     // A new FFT size or window waits for the next capture.
     bool m_enginePending = false;
-    // The status line tells of the input device's trouble.
-    bool m_deviceProblemShown = false;
+    // The status line tells of something passing: the input device's trouble, or that the
+    // reading is provisional.
+    bool m_passingStatusShown = false;
 
     // The units' controls, by the names the window has always had.
     cAudioRecorder* m_recorder = nullptr;
@@ -225,6 +233,11 @@ private:
     void ShowTitle();
     void OnBenchChanged();
 
+    // The provisional reading of the capture under way, once enough of it has come, in the
+    // reading displays; the plots stay with the strike shown.
+    void ShowProvisional();
+    // The reading displays back to the strike shown.
+    void DropProvisional();
     // Reads m_capture under `settings` and draws every display from it.
     void ShowCapture(const cReadingSettings& settings, int64_t storedId);
     // The strike shown, read again with the live pitch, target, fine frequency and floor.

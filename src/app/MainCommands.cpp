@@ -37,6 +37,8 @@ void cMain::ApplyReading()
     const bool engineChanges = before.sampleRate != m_sampleRate || before.fftSize != m_fftSize ||
                                before.window != m_settings.reading.window;
     m_reader.Apply(ReadingInUse());
+    // A provisional reading was read under the settings before.
+    DropProvisional();
     ShowDetectorRange();
     m_live->Tick();
     if (engineChanges) {
@@ -97,6 +99,7 @@ void cMain::OnMenuFftWindow(wxCommandEvent& event)
 void cMain::OnMenuFineFrequency(wxCommandEvent&)
 {
     m_settings.reading.fineFrequency = m_menuBar->IsChecked(MenuFineFrequency);
+    ShowSettings();
     ApplyReading();
 }
 
@@ -109,6 +112,14 @@ void cMain::OnMenuShowDecay(wxCommandEvent&)
         m_reading->Show(m_shown.settings, m_shown.partials, m_shown.overdriven);
     else
         m_reading->Show(m_settings.reading, {});
+    SaveSettings();
+}
+
+void cMain::OnMenuProvisional(wxCommandEvent&)
+{
+    m_settings.provisional = m_menuBar->IsChecked(MenuProvisional);
+    if (!m_settings.provisional)
+        DropProvisional();
     SaveSettings();
 }
 
@@ -376,7 +387,8 @@ void cMain::OnMenuOpen(wxCommandEvent&)
 
 void cMain::OnMenuSave(wxCommandEvent& event)
 {
-    if (!m_shown.valid)
+    // What the reading displays show while the capture goes on is not the strike shown.
+    if (!m_shown.valid || m_provisionalShown)
         return;
     if (!m_project) {
         OnMenuNew(event);

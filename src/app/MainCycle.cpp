@@ -16,18 +16,54 @@ void cMain::OnTimer(wxTimerEvent& event)
     m_live->Tick();
 
     // Taking the capture re-arms the recorder.
-    if (!m_recorder->TakeCapture(m_incoming))
+    if (!m_recorder->TakeCapture(m_incoming)) {
+        ShowProvisional();
         return;
+    }
     // A capture cut short by a change of settings has too few samples for a spectrum; the
     // capture shown stays as it is.
     if (m_incoming.size() < m_fftSize) {
         ++m_capturesDropped;
+        DropProvisional();
         return;
     }
     m_capture.swap(m_incoming);
     m_enginePending = false;
     ++m_capturesShown;
     ShowCapture(ReadingInUse(), 0);
+}
+
+void cMain::ShowProvisional()
+{
+    // A provisional reading goes with its capture: emptied by a restart, or forgotten with a
+    // lost device.
+    if (m_provisionalShown && !m_recorder->StillCapturing(m_provisionalOf))
+        DropProvisional();
+    const cReadingSettings settings = ReadingInUse();
+    if (!m_settings.provisional || !settings.fineFrequency ||
+        !m_recorder->CopyStart(cAnalysis::kProvisionalLength, m_provisionalOf, m_provisional))
+        return;
+    cReader& reader = ReaderFor(settings);
+    reader.ReadProvisional(m_provisional);
+    m_reading->Show(settings, reader.m_analysis.m_partials, cStrikeTrigger::Clipped(m_provisional));
+    m_provisionalShown = true;
+    m_menuFile->Enable(MenuSave, false);
+    m_menuFile->Enable(MenuSaveRecording, false);
+    ShowStatus();
+}
+
+void cMain::DropProvisional()
+{
+    if (!m_provisionalShown)
+        return;
+    m_provisionalShown = false;
+    if (m_shown.valid)
+        m_reading->Show(m_shown.settings, m_shown.partials, m_shown.overdriven);
+    else
+        m_reading->Clear(ReadingInUse());
+    m_menuFile->Enable(MenuSave, m_shown.valid && !m_shown.partials.empty());
+    m_menuFile->Enable(MenuSaveRecording, m_shown.valid);
+    ShowStatus();
 }
 
 cReader& cMain::ReaderFor(const cReadingSettings& settings)
@@ -43,6 +79,7 @@ cReader& cMain::ReaderFor(const cReadingSettings& settings)
 
 void cMain::ShowCapture(const cReadingSettings& settings, int64_t storedId)
 {
+    m_provisionalShown = false;
     const std::size_t n = m_capture.size();
     const double dt = 1.0 / static_cast<double>(settings.sampleRate);
     std::vector<std::pair<double, double>>& wave = m_liveAudioSeries->m_points;
@@ -104,7 +141,9 @@ void cMain::ShowCapture(const cReadingSettings& settings, int64_t storedId)
 void cMain::ReadShownAgain()
 {
     if (!m_shown.valid) {
+        m_provisionalShown = false;
         m_reading->Show(ReadingInUse(), {});
+        ShowStatus();
         return;
     }
     const cReadingSettings inUse = ReadingInUse();
@@ -121,6 +160,7 @@ void cMain::ClearShown()
 {
     // The displays as at start.
     m_shown = Shown();
+    m_provisionalShown = false;
     m_capture.clear();
     m_liveAudioSeries->m_points.clear();
     m_liveAudioSeries->PointsChanged();
@@ -137,12 +177,14 @@ void cMain::ClearShown()
 
 void cMain::ShowStatus()
 {
-    // The input's trouble goes before anything said of the strike shown; without either,
+    // The input's trouble goes before anything said of the reading shown; without either,
     // what the start said stays.
     wxString text = m_live->m_deviceProblem;
-    if (text.empty() && !m_shown.valid && !m_deviceProblemShown)
+    if (text.empty() && m_provisionalShown)
+        text = L"Vorläufig \u2013 Aufnahme läuft";
+    if (text.empty() && !m_shown.valid && !m_passingStatusShown)
         return;
-    m_deviceProblemShown = !text.empty();
+    m_passingStatusShown = !text.empty();
     if (text.empty() && m_shown.valid) {
         if (m_enginePending)
             text = L"Neue FFT-Einstellung gilt ab dem nächsten Anschlag";

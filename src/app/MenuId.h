@@ -27,6 +27,7 @@ enum MenuId : int
     MenuWindowHamming = 1122,
     MenuFineFrequency = 1130,
     MenuShowDecay = 1137,
+    MenuProvisional = 1138,  // "Sofortanzeige"
     // "Mindestpegel": "Aus", "-60 dB", "-40 dB", "-20 dB".
     MenuFloorOff = 1131,
     MenuFloor60 = 1132,

@@ -96,6 +96,7 @@ cSettings cSettingsStore::Load(const wxString& path, std::vector<wxString>& rese
            [&](double db) { reading.levelFloor = db == 0.0 ? cReadingSettings::kNoLevelFloor : db; });
     flag("retriggerAfterTail", L"Erst nach Abklingen neu auslösen", settings.retriggerAfterTail);
     flag("showDecay", "Abklingzeit anzeigen", settings.showDecay);
+    flag("provisional", "Sofortanzeige", settings.provisional);
     number("referencePitch", "Kammerton", cReadingSettings::IsReferencePitch,
            [&](double hz) { reading.referencePitch = hz; });
     std::vector<double> ratios;
@@ -141,6 +142,7 @@ bool cSettingsStore::Save(const wxString& path, const cSettings& settings)
                                    : static_cast<long>(reading.levelFloor));
     config.Write("retriggerAfterTail", settings.retriggerAfterTail ? 1L : 0L);
     config.Write("showDecay", settings.showDecay ? 1L : 0L);
+    config.Write("provisional", settings.provisional ? 1L : 0L);
     config.Write("referencePitch", wxString::FromCDouble(reading.referencePitch, 1));
     config.Write("target", wxString::FromUTF8(cTuningTarget::Format(reading.targetRatios)));
     config.Write("customRatios", wxString::FromUTF8(cTuningTarget::Format(settings.customRatios)));

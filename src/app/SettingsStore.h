@@ -17,6 +17,8 @@ struct cSettings
     bool retriggerAfterTail = false;
     // The decay time column, while fine frequency reads it.
     bool showDecay = false;
+    // "Sofortanzeige": a provisional reading while the capture goes on, with fine frequency.
+    bool provisional = false;
     bool viewLiveAudio = true;
     bool viewFft = true;
     bool viewWaterfall = false;
