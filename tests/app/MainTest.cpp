@@ -31,6 +31,7 @@
 #include "support/WxEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <sndfile.h>
 #include <sqlite3.h>
 #include <wx/dcclient.h>
@@ -641,6 +642,79 @@ TEST_F(MainWindow, ConcertPitch)
     m_main->SetReferencePitch(442.0);
     ASSERT_TRUE(Strike(BarCapture()));
     EXPECT_EQ(Rows(), at442);
+}
+
+// Typing into the pitch field as a user does: GTK's own entry text, a key at a time, which
+// GTK reads itself when focus leaves the field or Enter is pressed (gtk_spin_button_update).
+void TypePitch(cDlgReferencePitch& dialog, const char* text, bool focusLeaves)
+{
+    GtkWidget* field = dialog.m_pitchField->GetHandle();
+    gtk_editable_delete_text(GTK_EDITABLE(field), 0, -1);
+    gint position = 0;
+    for (const char* key = text; *key; ++key)
+        gtk_editable_insert_text(GTK_EDITABLE(field), key, 1, &position);
+    if (focusLeaves)
+        gtk_spin_button_update(GTK_SPIN_BUTTON(field));
+}
+
+TEST_F(MainWindow, ThePitchTypedIsReadAsTypedAndRefusedOutsideItsRange)
+{
+    struct Typed
+    {
+        const char* text;
+        double taken;  // 0: refused with this message
+        const wchar_t* message;
+    };
+    const Typed typed[] = {
+        {"441,5", 441.5, L""},
+        {" 439.9 ", 439.9, L""},
+        {"480", 480.0, L""},
+        {"400,0", 400.0, L""},
+        {"500", 0.0, L"\u201e500\u201c liegt au\u00dferhalb von 400.0 \u2013 480.0 Hz."},
+        {"39,5", 0.0, L"\u201e39,5\u201c liegt au\u00dferhalb von 400.0 \u2013 480.0 Hz."},
+        {"480,1", 0.0, L"\u201e480,1\u201c liegt au\u00dferhalb von 400.0 \u2013 480.0 Hz."},
+        {"4,4e2", 0.0, L"\u201e4,4e2\u201c ist keine Zahl. Bitte einen Kammerton von 400.0 \u2013 480.0 Hz eingeben."},
+        {"", 0.0, L"\u201e\u201c ist keine Zahl. Bitte einen Kammerton von 400.0 \u2013 480.0 Hz eingeben."},
+    };
+    for (const Typed& t : typed) {
+        for (const bool focusLeaves : {false, true}) {
+            SCOPED_TRACE(wxString::Format("\"%s\", focus leaves: %d", t.text, focusLeaves).utf8_string());
+            m_main->SetReferencePitch(442.0);
+            bool stayedOpen = false;
+            wxString left, message, shownText;
+            AnswerNextModal([&](wxDialog& shown) {
+                auto& dialog = static_cast<cDlgReferencePitch&>(shown);
+                TypePitch(dialog, t.text, focusLeaves);
+                // Said when the field is left, not while typing: "4" is on its way to "441,5".
+                left = dialog.m_message->GetLabel();
+                Press(dialog.m_okButton);
+                if (!dialog.IsModal())
+                    return;
+                // Refused: still open, the text as typed beside the reason, and "Ok" again
+                // does not take the old value instead.
+                stayedOpen = true;
+                message = dialog.m_message->GetLabel();
+                shownText = dialog.m_pitchField->GetTextValue();
+                Press(dialog.m_okButton);
+                EXPECT_TRUE(dialog.IsModal());
+                TypePitch(dialog, "443,2", focusLeaves);
+                EXPECT_EQ(dialog.m_message->GetLabel(), "");
+                Press(dialog.m_okButton);
+                if (dialog.IsModal()) {
+                    ADD_FAILURE() << "a pitch in range refused";
+                    dialog.EndModal(wxID_CANCEL);
+                }
+            });
+            Command(MenuReferencePitch);
+            EXPECT_EQ(stayedOpen, t.taken == 0.0);
+            EXPECT_EQ(left, focusLeaves ? t.message : L"");
+            EXPECT_EQ(message, t.message);
+            if (stayedOpen) {
+                EXPECT_EQ(shownText, t.text);
+            }
+            EXPECT_EQ(m_main->m_referencePitch, t.taken == 0.0 ? 443.2 : t.taken);
+        }
+    }
 }
 
 std::vector<wxString> ColumnTitles(wxDataViewListCtrl* list)
