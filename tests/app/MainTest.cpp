@@ -4,6 +4,7 @@
 #include "app/DlgBar.h"
 #include "app/DlgGuide.h"
 #include "app/DlgReferencePitch.h"
+#include "app/DlgStoreStrike.h"
 #include "app/DlgTargetRatios.h"
 #include "app/Main.h"
 #include "app/MenuId.h"
@@ -41,7 +42,6 @@
 #include <wx/dcscreen.h>
 #include <wx/statbox.h>
 #include <wx/stockitem.h>
-#include <wx/textdlg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -1289,7 +1289,7 @@ TEST_F(MainWindow, SpeichernAsksForTheBarsNameAndANewProjectFirst)
     ASSERT_TRUE(m_main->NewProject(folder + "/Xylophon.zelomar"));
     wxString proposed;
     AnswerNextModal([&](wxDialog& shown) {
-        auto& dialog = static_cast<wxTextEntryDialog&>(shown);
+        auto& dialog = static_cast<cDlgStoreStrike&>(shown);
         proposed = dialog.GetValue();
         dialog.SetValue("A4 links");
         dialog.EndModal(wxID_OK);
@@ -1434,7 +1434,7 @@ TEST_F(MainWindow, TheSpaceBarStoresIntoTheBarStoredToLastWithoutAQuestion)
     int asked = 0;
     AnswerNextModal([&](wxDialog& shown) {
         ++asked;
-        static_cast<wxTextEntryDialog&>(shown).SetValue("C5 links");
+        static_cast<cDlgStoreStrike&>(shown).SetValue("C5 links");
         shown.EndModal(wxID_OK);
     });
     space();
@@ -2433,6 +2433,60 @@ void WriteSettingsUntilKilled()
         main->SetReferencePitch(i % 2 ? 441.0 : 440.0);  // each change is written at once
         main->SetTargetRatios(i % 2 ? std::vector<double>{1.0, 4.0, 10.0} : std::vector<double>{1.0, 3.0, 6.0});
     }
+}
+
+TEST_F(MainWindow, TheFirstStrikeOfABarOffersTheProjectsBarsToStoreInto)
+{
+    const std::string folder = ProjectFolder();
+    const std::string path = folder + "/Marimba.zelomar";
+    ASSERT_TRUE(m_main->NewProject(path));
+    ASSERT_TRUE(Strike(BarCapture(65536, 760.0)));
+    ASSERT_TRUE(m_main->StoreStrike("C5 alt"));
+    ASSERT_TRUE(Strike(BarCapture()));
+    ASSERT_TRUE(m_main->StoreStrike("A4 links"));
+    ASSERT_TRUE(m_main->StoreBar(MarimbaBar("F4 rechts", "F4")));
+
+    // A bar chosen from the list, or its name typed in other case with blanks around it,
+    // is that bar; a name no bar has is a new one.
+    struct Answer
+    {
+        int chosen;  // -1: typed
+        const char* typed;
+        const char* bar;
+        std::size_t bars;
+    };
+    const Answer answers[] = {{1, "", "C5 alt", 3}, {2, "", "F4 rechts", 3}, {-1, " a4 LINKS ", "A4 links", 3},
+                              {-1, "G4", "G4", 4}};
+    for (const Answer& answer : answers) {
+        SCOPED_TRACE(answer.bar);
+        // Opened again, no bar is stored to last: the next strike asks.
+        ASSERT_TRUE(m_main->OpenProject(path));
+        ASSERT_TRUE(Strike(BarCapture()));
+        const std::size_t before = m_main->m_project->StrikesOf(answer.bar).size();
+        wxString title, proposed;
+        std::vector<wxString> listed;
+        AnswerNextModal([&](wxDialog& shown) {
+            auto& dialog = static_cast<cDlgStoreStrike&>(shown);
+            title = dialog.GetTitle();
+            proposed = dialog.GetValue();
+            for (const wxString& name : dialog.m_nameField->GetStrings())
+                listed.push_back(name);
+            if (answer.chosen >= 0) {
+                dialog.m_nameField->SetSelection(answer.chosen);
+            } else {
+                dialog.SetValue(answer.typed);
+            }
+            Press(dialog.m_okButton);
+        });
+        Command(MenuSave);
+        EXPECT_EQ(title, "Anschlag speichern");
+        EXPECT_EQ(proposed, "A4");
+        // As the project view lists them: by pitch, then the bars not struck yet.
+        EXPECT_EQ(listed, Texts({"A4 links", "C5 alt", "F4 rechts"}));
+        EXPECT_EQ(m_main->m_project->StrikesOf(answer.bar).size(), before + 1);
+        EXPECT_EQ(static_cast<std::size_t>(m_main->m_barList->GetItemCount()), answer.bars);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Settings, AKillWhileWritingLeavesTheLastWholeFile)
