@@ -39,7 +39,6 @@
 #include <wx/file.h>
 #include <wx/fileconf.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/statbox.h>
 #include <wx/stockitem.h>
 
@@ -178,12 +177,14 @@ std::vector<double> BarCapture(std::size_t n = 65536, double bin = 600.0)
 
 void SaveScreenshot(wxWindow* window, const char* name)
 {
+    // The pixels as the X server has them now: a blit from a screen DC came from a copy of
+    // the screen kept since the process's first picture.
     const wxRect rect = window->GetScreenRect();
-    const wxImage image = zelomar::test::RenderToImage(rect.width, rect.height, [&](wxDC& dc) {
-        wxScreenDC screen;
-        dc.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    });
-    image.SaveFile(wxString(ZELOMAR_SCREENSHOT_DIR "/") + name, wxBITMAP_TYPE_PNG);
+    GdkPixbuf* pixels = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rect.x, rect.y, rect.width, rect.height);
+    ASSERT_NE(pixels, nullptr);
+    const wxString path = wxString(ZELOMAR_SCREENSHOT_DIR "/") + name;
+    EXPECT_TRUE(gdk_pixbuf_save(pixels, path.utf8_str(), "png", nullptr, nullptr)) << path;
+    g_object_unref(pixels);
 }
 
 // The identifiers by which other tools reach the menu items.
