@@ -1183,6 +1183,20 @@ std::vector<std::vector<wxString>> AllRows(wxDataViewListCtrl* list)
     return rows;
 }
 
+// Runs the event loop until the window is where the toolkit says it is, on the X server and
+// laid out by GTK to its width: the toolkit reports a new size and place at once, the server
+// and GTK take them a little later.
+bool PumpUntilPlaced(cMain* main, const wxRect& rect)
+{
+    return PumpUntil([&] {
+        GdkWindow* gdk = gtk_widget_get_window(main->GetHandle());
+        int x = -1, y = -1;
+        gdk_window_get_origin(gdk, &x, &y);
+        return wxRect(x, y, gdk_window_get_width(gdk), gdk_window_get_height(gdk)) == rect &&
+               gtk_widget_get_allocated_width(main->m_statusBar->GetHandle()) == rect.width;
+    });
+}
+
 TEST_F(MainWindow, StrikesStoredInAProjectComeBackAsTheyWereRead)
 {
     const std::string folder = ProjectFolder();
@@ -1221,6 +1235,21 @@ TEST_F(MainWindow, StrikesStoredInAProjectComeBackAsTheyWereRead)
     EXPECT_EQ(bars[1][0], "C5");
     EXPECT_EQ(bars[1][3], L"4\u00d7 +2.0  10\u00d7 -12.0");
     EXPECT_EQ(bars[2][0], "C5 alt");
+
+    // The project beside the strike and its spectrum, in the smallest window and in a full HD
+    // one, whole on the screen for the pictures of it.
+    const wxRect before = m_main->GetRect();
+    Toggle(MenuViewLiveAudio);
+    for (const wxSize size : {wxSize(800, 600), wxSize(1920, 1080)}) {
+        const wxRect rect(wxPoint(0, 0), size);
+        m_main->SetSize(rect);
+        EXPECT_TRUE(PumpUntilPlaced(m_main, rect));
+        ASSERT_TRUE(zelomar::test::PumpUntilPainted({m_main, m_main->m_fftPlot, m_main->m_projectPanel->m_chart}));
+        EXPECT_TRUE(m_main->m_projectPanel->m_chart->IsShownOnScreen());
+        SaveScreenshot(m_main, wxString::Format("screenshot-project-%dx%d.png", size.x, size.y).c_str());
+    }
+    Toggle(MenuViewLiveAudio);
+    m_main->SetSize(before);
 
     // Reopened in a new window with other settings: the same texts, from the samples.
     Toggle(MenuFineFrequency);
