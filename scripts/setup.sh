@@ -18,14 +18,15 @@ zelomar_install() {
 }
 
 # What building and running Zelomar needs. libpulse0 is only a recommendation of OpenAL,
-# and without it OpenAL has no PulseAudio back end.
-ZELOMAR_PACKAGES=(g++ make cmake libwxgtk3.2-dev libsfml-dev libsqlite3-dev libsndfile1-dev
-                  nlohmann-json3-dev libpulse0 fonts-dejavu-core)
+# and without it OpenAL has no PulseAudio back end. GTK's headers, found by pkg-config: one
+# dialog speaks to the toolkit's GTK widget directly.
+ZELOMAR_PACKAGES=(g++ make cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libsfml-dev libsqlite3-dev
+                  libsndfile1-dev nlohmann-json3-dev libpulse0 fonts-dejavu-core)
 
 # What the tests and benchmarks need besides: the test frameworks, FFTW to measure against,
 # the X and sound servers the tests start, and what building the Debian package calls
 # (dpkg-shlibdeps, and `file`, with which CPack finds the binaries).
-ZELOMAR_TEST_PACKAGES=(libgtest-dev libbenchmark-dev pkg-config libfftw3-dev libx11-dev
+ZELOMAR_TEST_PACKAGES=(libgtest-dev libbenchmark-dev libfftw3-dev libx11-dev
                        xvfb xauth pulseaudio pulseaudio-utils dpkg-dev file lintian)
 
 zelomar_build() {

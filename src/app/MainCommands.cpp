@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/DlgGuide.h"
 #include "app/DlgReferencePitch.h"
+#include "app/DlgStoreStrike.h"
 #include "app/DlgTargetRatios.h"
 #include "app/LiveInput.h"
 #include "app/MenuId.h"
@@ -20,7 +21,6 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
-#include <wx/textdlg.h>
 
 namespace {
 
@@ -407,9 +407,9 @@ void cMain::OnMenuSave(wxCommandEvent& event)
     }
     const wxString proposed =
         m_shown.partials.empty() ? wxString() : wxString::FromUTF8(m_shown.partials.front().noteText);
-    wxTextEntryDialog dialog(this, "Name des Stabs:", "Anschlag speichern", proposed);
+    cDlgStoreStrike dialog(this, m_projectPanel->m_barNames, proposed);
     if (dialog.ShowModal() == wxID_OK)
-        StoreStrike(dialog.GetValue());
+        StoreStrike(dialog.Bar());
 }
 
 void cMain::OnMenuExport(wxCommandEvent&)

@@ -4,6 +4,7 @@
 #include "app/DlgBar.h"
 #include "app/DlgGuide.h"
 #include "app/DlgReferencePitch.h"
+#include "app/DlgStoreStrike.h"
 #include "app/DlgTargetRatios.h"
 #include "app/Main.h"
 #include "app/MenuId.h"
@@ -31,16 +32,15 @@
 #include "support/WxEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <sndfile.h>
 #include <sqlite3.h>
 #include <wx/dcclient.h>
 #include <wx/file.h>
 #include <wx/fileconf.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/statbox.h>
 #include <wx/stockitem.h>
-#include <wx/textdlg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -177,12 +177,14 @@ std::vector<double> BarCapture(std::size_t n = 65536, double bin = 600.0)
 
 void SaveScreenshot(wxWindow* window, const char* name)
 {
+    // The pixels as the X server has them now: a blit from a screen DC came from a copy of
+    // the screen kept since the process's first picture.
     const wxRect rect = window->GetScreenRect();
-    const wxImage image = zelomar::test::RenderToImage(rect.width, rect.height, [&](wxDC& dc) {
-        wxScreenDC screen;
-        dc.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    });
-    image.SaveFile(wxString(ZELOMAR_SCREENSHOT_DIR "/") + name, wxBITMAP_TYPE_PNG);
+    GdkPixbuf* pixels = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rect.x, rect.y, rect.width, rect.height);
+    ASSERT_NE(pixels, nullptr);
+    const wxString path = wxString(ZELOMAR_SCREENSHOT_DIR "/") + name;
+    EXPECT_TRUE(gdk_pixbuf_save(pixels, path.utf8_str(), "png", nullptr, nullptr)) << path;
+    g_object_unref(pixels);
 }
 
 // The identifiers by which other tools reach the menu items.
@@ -650,6 +652,79 @@ TEST_F(MainWindow, ConcertPitch)
     EXPECT_EQ(Rows(), at442);
 }
 
+// Typing into the pitch field as a user does: GTK's own entry text, a key at a time, which
+// GTK reads itself when focus leaves the field or Enter is pressed (gtk_spin_button_update).
+void TypePitch(cDlgReferencePitch& dialog, const char* text, bool focusLeaves)
+{
+    GtkWidget* field = dialog.m_pitchField->GetHandle();
+    gtk_editable_delete_text(GTK_EDITABLE(field), 0, -1);
+    gint position = 0;
+    for (const char* key = text; *key; ++key)
+        gtk_editable_insert_text(GTK_EDITABLE(field), key, 1, &position);
+    if (focusLeaves)
+        gtk_spin_button_update(GTK_SPIN_BUTTON(field));
+}
+
+TEST_F(MainWindow, ThePitchTypedIsReadAsTypedAndRefusedOutsideItsRange)
+{
+    struct Typed
+    {
+        const char* text;
+        double taken;  // 0: refused with this message
+        const wchar_t* message;
+    };
+    const Typed typed[] = {
+        {"441,5", 441.5, L""},
+        {" 439.9 ", 439.9, L""},
+        {"480", 480.0, L""},
+        {"400,0", 400.0, L""},
+        {"500", 0.0, L"\u201e500\u201c liegt au\u00dferhalb von 400.0 \u2013 480.0 Hz."},
+        {"39,5", 0.0, L"\u201e39,5\u201c liegt au\u00dferhalb von 400.0 \u2013 480.0 Hz."},
+        {"480,1", 0.0, L"\u201e480,1\u201c liegt au\u00dferhalb von 400.0 \u2013 480.0 Hz."},
+        {"4,4e2", 0.0, L"\u201e4,4e2\u201c ist keine Zahl. Bitte einen Kammerton von 400.0 \u2013 480.0 Hz eingeben."},
+        {"", 0.0, L"\u201e\u201c ist keine Zahl. Bitte einen Kammerton von 400.0 \u2013 480.0 Hz eingeben."},
+    };
+    for (const Typed& t : typed) {
+        for (const bool focusLeaves : {false, true}) {
+            SCOPED_TRACE(wxString::Format("\"%s\", focus leaves: %d", t.text, focusLeaves).utf8_string());
+            m_main->SetReferencePitch(442.0);
+            bool stayedOpen = false;
+            wxString left, message, shownText;
+            AnswerNextModal([&](wxDialog& shown) {
+                auto& dialog = static_cast<cDlgReferencePitch&>(shown);
+                TypePitch(dialog, t.text, focusLeaves);
+                // Said when the field is left, not while typing: "4" is on its way to "441,5".
+                left = dialog.m_message->GetLabel();
+                Press(dialog.m_okButton);
+                if (!dialog.IsModal())
+                    return;
+                // Refused: still open, the text as typed beside the reason, and "Ok" again
+                // does not take the old value instead.
+                stayedOpen = true;
+                message = dialog.m_message->GetLabel();
+                shownText = dialog.m_pitchField->GetTextValue();
+                Press(dialog.m_okButton);
+                EXPECT_TRUE(dialog.IsModal());
+                TypePitch(dialog, "443,2", focusLeaves);
+                EXPECT_EQ(dialog.m_message->GetLabel(), "");
+                Press(dialog.m_okButton);
+                if (dialog.IsModal()) {
+                    ADD_FAILURE() << "a pitch in range refused";
+                    dialog.EndModal(wxID_CANCEL);
+                }
+            });
+            Command(MenuReferencePitch);
+            EXPECT_EQ(stayedOpen, t.taken == 0.0);
+            EXPECT_EQ(left, focusLeaves ? t.message : L"");
+            EXPECT_EQ(message, t.message);
+            if (stayedOpen) {
+                EXPECT_EQ(shownText, t.text);
+            }
+            EXPECT_EQ(m_main->m_referencePitch, t.taken == 0.0 ? 443.2 : t.taken);
+        }
+    }
+}
+
 std::vector<wxString> ColumnTitles(wxDataViewListCtrl* list)
 {
     std::vector<wxString> titles;
@@ -1115,6 +1190,20 @@ std::vector<std::vector<wxString>> AllRows(wxDataViewListCtrl* list)
     return rows;
 }
 
+// Runs the event loop until the window is where the toolkit says it is, on the X server and
+// laid out by GTK to its width: the toolkit reports a new size and place at once, the server
+// and GTK take them a little later.
+bool PumpUntilPlaced(cMain* main, const wxRect& rect)
+{
+    return PumpUntil([&] {
+        GdkWindow* gdk = gtk_widget_get_window(main->GetHandle());
+        int x = -1, y = -1;
+        gdk_window_get_origin(gdk, &x, &y);
+        return wxRect(x, y, gdk_window_get_width(gdk), gdk_window_get_height(gdk)) == rect &&
+               gtk_widget_get_allocated_width(main->m_statusBar->GetHandle()) == rect.width;
+    });
+}
+
 TEST_F(MainWindow, StrikesStoredInAProjectComeBackAsTheyWereRead)
 {
     const std::string folder = ProjectFolder();
@@ -1153,6 +1242,21 @@ TEST_F(MainWindow, StrikesStoredInAProjectComeBackAsTheyWereRead)
     EXPECT_EQ(bars[1][0], "C5");
     EXPECT_EQ(bars[1][3], L"4\u00d7 +2.0  10\u00d7 -12.0");
     EXPECT_EQ(bars[2][0], "C5 alt");
+
+    // The project beside the strike and its spectrum, in the smallest window and in a full HD
+    // one, whole on the screen for the pictures of it.
+    const wxRect before = m_main->GetRect();
+    Toggle(MenuViewLiveAudio);
+    for (const wxSize size : {wxSize(800, 600), wxSize(1920, 1080)}) {
+        const wxRect rect(wxPoint(0, 0), size);
+        m_main->SetSize(rect);
+        EXPECT_TRUE(PumpUntilPlaced(m_main, rect));
+        ASSERT_TRUE(zelomar::test::PumpUntilPainted({m_main, m_main->m_fftPlot, m_main->m_projectPanel->m_chart}));
+        EXPECT_TRUE(m_main->m_projectPanel->m_chart->IsShownOnScreen());
+        SaveScreenshot(m_main, wxString::Format("screenshot-project-%dx%d.png", size.x, size.y).c_str());
+    }
+    Toggle(MenuViewLiveAudio);
+    m_main->SetSize(before);
 
     // Reopened in a new window with other settings: the same texts, from the samples.
     Toggle(MenuFineFrequency);
@@ -1222,7 +1326,7 @@ TEST_F(MainWindow, SpeichernAsksForTheBarsNameAndANewProjectFirst)
     ASSERT_TRUE(m_main->NewProject(folder + "/Xylophon.zelomar"));
     wxString proposed;
     AnswerNextModal([&](wxDialog& shown) {
-        auto& dialog = static_cast<wxTextEntryDialog&>(shown);
+        auto& dialog = static_cast<cDlgStoreStrike&>(shown);
         proposed = dialog.GetValue();
         dialog.SetValue("A4 links");
         dialog.EndModal(wxID_OK);
@@ -1367,7 +1471,7 @@ TEST_F(MainWindow, TheSpaceBarStoresIntoTheBarStoredToLastWithoutAQuestion)
     int asked = 0;
     AnswerNextModal([&](wxDialog& shown) {
         ++asked;
-        static_cast<wxTextEntryDialog&>(shown).SetValue("C5 links");
+        static_cast<cDlgStoreStrike&>(shown).SetValue("C5 links");
         shown.EndModal(wxID_OK);
     });
     space();
@@ -2366,6 +2470,60 @@ void WriteSettingsUntilKilled()
         main->SetReferencePitch(i % 2 ? 441.0 : 440.0);  // each change is written at once
         main->SetTargetRatios(i % 2 ? std::vector<double>{1.0, 4.0, 10.0} : std::vector<double>{1.0, 3.0, 6.0});
     }
+}
+
+TEST_F(MainWindow, TheFirstStrikeOfABarOffersTheProjectsBarsToStoreInto)
+{
+    const std::string folder = ProjectFolder();
+    const std::string path = folder + "/Marimba.zelomar";
+    ASSERT_TRUE(m_main->NewProject(path));
+    ASSERT_TRUE(Strike(BarCapture(65536, 760.0)));
+    ASSERT_TRUE(m_main->StoreStrike("C5 alt"));
+    ASSERT_TRUE(Strike(BarCapture()));
+    ASSERT_TRUE(m_main->StoreStrike("A4 links"));
+    ASSERT_TRUE(m_main->StoreBar(MarimbaBar("F4 rechts", "F4")));
+
+    // A bar chosen from the list, or its name typed in other case with blanks around it,
+    // is that bar; a name no bar has is a new one.
+    struct Answer
+    {
+        int chosen;  // -1: typed
+        const char* typed;
+        const char* bar;
+        std::size_t bars;
+    };
+    const Answer answers[] = {{1, "", "C5 alt", 3}, {2, "", "F4 rechts", 3}, {-1, " a4 LINKS ", "A4 links", 3},
+                              {-1, "G4", "G4", 4}};
+    for (const Answer& answer : answers) {
+        SCOPED_TRACE(answer.bar);
+        // Opened again, no bar is stored to last: the next strike asks.
+        ASSERT_TRUE(m_main->OpenProject(path));
+        ASSERT_TRUE(Strike(BarCapture()));
+        const std::size_t before = m_main->m_project->StrikesOf(answer.bar).size();
+        wxString title, proposed;
+        std::vector<wxString> listed;
+        AnswerNextModal([&](wxDialog& shown) {
+            auto& dialog = static_cast<cDlgStoreStrike&>(shown);
+            title = dialog.GetTitle();
+            proposed = dialog.GetValue();
+            for (const wxString& name : dialog.m_nameField->GetStrings())
+                listed.push_back(name);
+            if (answer.chosen >= 0) {
+                dialog.m_nameField->SetSelection(answer.chosen);
+            } else {
+                dialog.SetValue(answer.typed);
+            }
+            Press(dialog.m_okButton);
+        });
+        Command(MenuSave);
+        EXPECT_EQ(title, "Anschlag speichern");
+        EXPECT_EQ(proposed, "A4");
+        // As the project view lists them: by pitch, then the bars not struck yet.
+        EXPECT_EQ(listed, Texts({"A4 links", "C5 alt", "F4 rechts"}));
+        EXPECT_EQ(m_main->m_project->StrikesOf(answer.bar).size(), before + 1);
+        EXPECT_EQ(static_cast<std::size_t>(m_main->m_barList->GetItemCount()), answer.bars);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Settings, AKillWhileWritingLeavesTheLastWholeFile)

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (cCommandLine::Number(text, value) && !std::isfinite(value))
         std::abort();
 
-    // The pitch field reads what is typed with strtod and clamps it to its range; a text
-    // that is no number, or NaN, leaves its value as it was.
+    // A spin field left to the toolkit reads what is typed with strtod and clamps it to its
+    // range; a text that is no number, or NaN, leaves its value as it was.
     double field = 442.0;
     char* end = nullptr;
     const double typed = std::strtod(text.c_str(), &end);
@@ -30,6 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const double pitch = cDlgReferencePitch::Rounded(field);
     if (!cReadingSettings::IsReferencePitch(pitch) || cDlgReferencePitch::Rounded(pitch) != pitch)
         std::abort();
+
+    // The pitch field reads what is typed itself: a pitch it takes is one in range, in its
+    // steps; one it refuses is refused with a reason.
+    double typedPitch = 0.0;
+    wxString refusal;
+    if (cDlgReferencePitch::Parse(wxString::FromUTF8(text), typedPitch, refusal)) {
+        if (!cReadingSettings::IsReferencePitch(typedPitch) || cDlgReferencePitch::Rounded(typedPitch) != typedPitch)
+            std::abort();
+    } else if (refusal.empty()) {
+        std::abort();
+    }
 
     std::vector<double> ratios;
     std::string error;
