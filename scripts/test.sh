@@ -35,10 +35,11 @@ trap 'exit 130' INT TERM
 
 # X server on a free display of its own choosing. Without -noreset it resets each time its
 # last client leaves, and a client connecting during the reset is refused: with test
-# processes coming and going, that happens now and then. Full HD: the largest window a test
-# shows, and takes a picture of, fits on it whole.
+# processes coming and going, that happens now and then. ZELOMAR_SCREEN=1920x1080x24 gives a
+# screen on which the largest window a test takes a picture of fits whole; the suite's own
+# figures (the soak test's memory) are those of the usual screen.
 exec 3<> "$runtime/display"
-Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1920x1080x24 >"$runtime/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "${ZELOMAR_SCREEN:-1280x1024x24}" >"$runtime/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$runtime/display" ] && break; sleep 0.1; done
 exec 3>&-

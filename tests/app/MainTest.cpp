@@ -1244,7 +1244,7 @@ TEST_F(MainWindow, StrikesStoredInAProjectComeBackAsTheyWereRead)
     EXPECT_EQ(bars[2][0], "C5 alt");
 
     // The project beside the strike and its spectrum, in the smallest window and in a full HD
-    // one, whole on the screen for the pictures of it.
+    // one, placed at the screen's corner for the pictures of it.
     const wxRect before = m_main->GetRect();
     Toggle(MenuViewLiveAudio);
     for (const wxSize size : {wxSize(800, 600), wxSize(1920, 1080)}) {
@@ -1253,7 +1253,9 @@ TEST_F(MainWindow, StrikesStoredInAProjectComeBackAsTheyWereRead)
         EXPECT_TRUE(PumpUntilPlaced(m_main, rect));
         ASSERT_TRUE(zelomar::test::PumpUntilPainted({m_main, m_main->m_fftPlot, m_main->m_projectPanel->m_chart}));
         EXPECT_TRUE(m_main->m_projectPanel->m_chart->IsShownOnScreen());
-        SaveScreenshot(m_main, wxString::Format("screenshot-project-%dx%d.png", size.x, size.y).c_str());
+        // Only a window whole on the screen is a picture of it (ZELOMAR_SCREEN in test.sh).
+        if (wxRect(wxGetDisplaySize()).Contains(rect))
+            SaveScreenshot(m_main, wxString::Format("screenshot-project-%dx%d.png", size.x, size.y).c_str());
     }
     Toggle(MenuViewLiveAudio);
     m_main->SetSize(before);
