@@ -238,6 +238,8 @@ private:
     void ShowProvisional();
     // The reading displays back to the strike shown.
     void DropProvisional();
+    // "Speichern" and "Aufnahme speichern" as the strike shown and the reading displays allow.
+    void EnableSaving();
     // Reads m_capture under `settings` and draws every display from it.
     void ShowCapture(const cReadingSettings& settings, int64_t storedId);
     // The strike shown, read again with the live pitch, target, fine frequency and floor.

@@ -47,8 +47,7 @@ void cMain::ShowProvisional()
     reader.ReadProvisional(m_provisional);
     m_reading->Show(settings, reader.m_analysis.m_partials, cStrikeTrigger::Clipped(m_provisional));
     m_provisionalShown = true;
-    m_menuFile->Enable(MenuSave, false);
-    m_menuFile->Enable(MenuSaveRecording, false);
+    EnableSaving();
     ShowStatus();
 }
 
@@ -61,9 +60,17 @@ void cMain::DropProvisional()
         m_reading->Show(m_shown.settings, m_shown.partials, m_shown.overdriven);
     else
         m_reading->Clear(ReadingInUse());
-    m_menuFile->Enable(MenuSave, m_shown.valid && !m_shown.partials.empty());
-    m_menuFile->Enable(MenuSaveRecording, m_shown.valid);
+    EnableSaving();
     ShowStatus();
+}
+
+void cMain::EnableSaving()
+{
+    // Only the strike shown is stored or saved, not a provisional reading in its place; and
+    // nothing of a strike without partials is stored (the status line says there are none).
+    const bool whole = m_shown.valid && !m_provisionalShown;
+    m_menuFile->Enable(MenuSave, whole && !m_shown.partials.empty());
+    m_menuFile->Enable(MenuSaveRecording, whole);
 }
 
 cReader& cMain::ReaderFor(const cReadingSettings& settings)
@@ -128,9 +135,7 @@ void cMain::ShowCapture(const cReadingSettings& settings, int64_t storedId)
 
     m_reading->Show(settings, m_shown.partials, overdriven);
     m_bench->Show(settings, m_shown.partials);
-    // Nothing to store of a strike without partials; the status line says there are none.
-    m_menuFile->Enable(MenuSave, !m_shown.partials.empty());
-    m_menuFile->Enable(MenuSaveRecording, true);
+    EnableSaving();
     // Computed only while it can be seen; otherwise once it is shown again.
     m_waterfallStale = true;
     if (m_mainSizer->IsShown(m_waterfallSizer))
@@ -170,8 +175,7 @@ void cMain::ClearShown()
     m_fftPlot->ReplaceSeries(0, *m_fftSeries);
     m_reading->Clear(ReadingInUse());
     UpdateLevelLine();
-    m_menuFile->Enable(MenuSave, false);
-    m_menuFile->Enable(MenuSaveRecording, false);
+    EnableSaving();
     m_statusBar->SetStatusText("", 0);
 }
 
