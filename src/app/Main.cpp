@@ -447,11 +447,20 @@ void cMain::UpdateViews()
     m_mainSizer->Show(m_waterfallSizer, m_settings.viewWaterfall);
     m_mainSizer->Show(m_projectSizer, m_settings.viewProject);
     m_mainSizer->Show(m_benchSizer, m_settings.viewBench);
+    // The large texts first at their size for the groups now shown: at the size they had for
+    // fewer groups, they would make the window's minimum needlessly high.
+    FitReading();
     // Never lower than the shown groups at their smallest: squeezed below it, the toolkit
     // gives the groups negative heights and they vanish. The window grows to fit them.
-    // Across, the table and the list scroll by themselves.
-    const wxSize least = ClientToWindowSize(m_mainSizer->CalcMin());
-    SetMinSize(wxSize(800, std::max(least.y, 600)));
+    // Across, the table and the list scroll by themselves. The sum of the groups' own
+    // minimums, not the sizer's: with equal shares, that is the largest one's times their
+    // number, and the window would grow hundreds of pixels more than the groups need.
+    int least = 0;
+    for (wxSizerItem* group : m_mainSizer->GetChildren())
+        least += group->IsShown() ? group->CalcMin().y : 0;
+    // Menu and status bar as the window has them now; ClientToWindowSize leaves out a part.
+    least += GetSize().y - GetClientSize().y;
+    SetMinSize(wxSize(800, std::max(least, 600)));
     if (GetSize().y < GetMinSize().y)
         SetSize(wxSize(GetSize().x, GetMinSize().y));
     Layout();
@@ -474,13 +483,19 @@ void cMain::UpdateLevelLine()
         m_liveAudioPlot->ReplaceSeries(1, *m_levelSeries);
 }
 
-void cMain::OnPeaksResized(wxSizeEvent& event)
+void cMain::FitReading()
 {
-    event.Skip();
     int groups = 1;
     for (wxStaticBoxSizer* group : {m_liveAudioSizer, m_fftSizer, m_waterfallSizer, m_projectSizer, m_benchSizer})
         groups += m_mainSizer->IsShown(group) ? 1 : 0;
-    m_reading->FitTo(GetClientSize().GetHeight() / static_cast<double>(groups));
+    const wxSize client = GetClientSize();
+    m_reading->FitTo(client.GetHeight() / static_cast<double>(groups), client.GetWidth());
+}
+
+void cMain::OnPeaksResized(wxSizeEvent& event)
+{
+    event.Skip();
+    FitReading();
     // Always laid out again: texts set at another size would stay clipped until the next strike.
     CallAfter([this] { m_peaksSizer->Layout(); });
 }

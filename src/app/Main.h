@@ -226,6 +226,8 @@ private:
     void UpdateLevelLine();
     void ShowDetectorRange();
     void ShowStatus();
+    // The large texts of the reading to the share of the window its group has.
+    void FitReading();
     void OnPeaksResized(wxSizeEvent& event);
     void ProjectOpened();
     void OnDeleteStrike(int64_t id);

@@ -79,6 +79,8 @@ void cReadingPanel::SetUpTargets(const std::vector<double>& ratios)
         m_targetSizer->Add(text, 0, wxALL, 3);
         m_targetTexts.push_back(text);
     }
+    if (m_width > 0)
+        FitTo(m_share, m_width);  // the glance is wider with them
 }
 
 void cReadingPanel::Show(const cReadingSettings& settings, const std::vector<cPartial>& partials, bool overdriven)
@@ -132,6 +134,7 @@ void cReadingPanel::Show(const cReadingSettings& settings, const std::vector<cPa
         m_noteText->SetLabel(wxString::FromUTF8(lowest.noteText));
         m_centText->SetLabel(wxString::FromUTF8(lowest.centText));
     }
+    SizeTexts();
     // The texts change width; keep them centred above each other.
     m_sizer->Layout();
 }
@@ -140,6 +143,7 @@ void cReadingPanel::ShowBar(const wxString& name)
 {
     m_barText->SetLabel(name);
     m_barText->Show(!name.empty());
+    SizeTexts();
     m_sizer->Layout();
 }
 
@@ -174,11 +178,33 @@ void cReadingPanel::ShowTargets(const std::vector<double>& ratios, const std::ve
     }
 }
 
-void cReadingPanel::FitTo(double share)
+int cReadingPanel::GlanceWidth() const
+{
+    // The widest texts the glance shows, at the sizes of the smallest window.
+    wxWindow* box = m_sizer->GetStaticBox();
+    auto extent = [box](const wxString& text, int points) {
+        const wxFont font(points, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
+        int x = 0;
+        int y = 0;
+        box->GetTextExtent(text, &x, &y, nullptr, nullptr, &font);
+        return x;
+    };
+    int width = std::max(extent("DES8", 52), extent("-49.99 Cent", 20));
+    if (!m_targetTexts.empty())
+        width += extent(wxString(L"10\u00d7  -49.99 Cent") + kDoubtMark, 16) + box->FromDIP(16);
+    return width;
+}
+
+void cReadingPanel::FitTo(double share, int width)
 {
     // The group's share of the window, not its height itself: that also grows with the
-    // fonts set here, and would not come back when the window shrinks again.
-    m_scale = std::clamp(share / m_sizer->GetStaticBox()->FromDIP(kReferenceShare), 0.6, 4.0);
+    // fonts set here, and would not come back when the window shrinks again. Across, the
+    // glance keeps to half the group, so that the table beside it keeps its columns.
+    m_share = share;
+    m_width = width;
+    const double byHeight = share / m_sizer->GetStaticBox()->FromDIP(kReferenceShare);
+    const double byWidth = 0.5 * width / GlanceWidth();
+    m_scale = std::clamp(std::min(byHeight, byWidth), 0.6, 4.0);
     const int note = static_cast<int>(std::lround(52 * m_scale));
     if (m_noteText->GetFont().GetPointSize() == note)
         return;
@@ -186,4 +212,15 @@ void cReadingPanel::FitTo(double share)
     SetPointSize(m_centText, static_cast<int>(std::lround(20 * m_scale)));
     for (wxStaticText* text : m_targetTexts)
         SetPointSize(text, static_cast<int>(std::lround(16 * m_scale)));
+    SizeTexts();
+}
+
+void cReadingPanel::SizeTexts()
+{
+    // Measured with the font itself: GTK takes a new font only on its next pass, and the
+    // size the toolkit asks of it before then, the old font's, it keeps (the text clipped).
+    std::vector<wxStaticText*> texts = {m_barText, m_noteText, m_centText, m_pitchText};
+    texts.insert(texts.end(), m_targetTexts.begin(), m_targetTexts.end());
+    for (wxStaticText* text : texts)
+        text->SetMinSize(text->GetTextExtent(text->GetLabel()) + text->FromDIP(wxSize(2, 0)));
 }

@@ -31,8 +31,9 @@ public:
     void ShowBar(const wxString& name);
     // As at start, for these settings: no partials, no note.
     void Clear(const cReadingSettings& settings);
-    // The large texts follow `share`, the height of one group of the window.
-    void FitTo(double share);
+    // The large texts follow `share`, the height of one group of the window, and keep to
+    // half of `width`, the window's.
+    void FitTo(double share, int width);
 
     wxStaticBoxSizer* m_sizer = nullptr;
     wxStaticText* m_barText = nullptr;
@@ -48,10 +49,15 @@ public:
     bool m_showDecay = false;
 
 private:
+    // Of the large texts at the sizes of the smallest window, with room for the targets.
+    int GlanceWidth() const;
+    void SizeTexts();
     void SetUpColumns(bool withTarget, bool withDecay);
     void SetUpTargets(const std::vector<double>& ratios);
     void ShowTargets(const std::vector<double>& ratios, const std::vector<cPartial>& partials, bool overdriven);
 
     std::vector<double> m_ratios;
     double m_scale = 1.0;
+    double m_share = 0.0;
+    int m_width = 0;
 };

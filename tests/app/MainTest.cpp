@@ -1340,16 +1340,68 @@ TEST_F(MainWindow, SpeichernAsksForTheBarsNameAndANewProjectFirst)
     std::filesystem::remove_all(folder);
 }
 
+cBar MarimbaBar(const std::string& name, const std::string& note);
+
+// What GTK warns of from now on, in this process; the writer can be set only once.
+std::vector<std::string>& GtkWarnings()
+{
+    static std::vector<std::string> warnings;
+    static const bool listening = [] {
+        g_log_set_writer_func(
+            [](GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+                if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) {
+                    for (gsize f = 0; f < count; ++f)
+                        if (std::string(fields[f].key) == "MESSAGE")
+                            warnings.emplace_back(static_cast<const char*>(fields[f].value));
+                }
+                return g_log_writer_default(level, fields, count, nullptr);
+            },
+            nullptr, nullptr);
+        return true;
+    }();
+    (void)listening;
+    return warnings;
+}
+
+// Each shown text whose lines do not fit in it, or that lies outside its parent.
+std::vector<std::string> ClippedTexts(wxWindow* window)
+{
+    std::vector<std::string> clipped;
+    for (wxWindow* child : window->GetChildren()) {
+        if (!child->IsShownOnScreen())
+            continue;
+        if (auto* text = dynamic_cast<wxStaticText*>(child); text && !text->GetLabel().empty()) {
+            // As GTK lays it out, wrapped where the label wraps.
+            wxSize extent;
+            pango_layout_get_pixel_size(gtk_label_get_layout(GTK_LABEL(text->GetHandle())), &extent.x, &extent.y);
+            const wxRect inside(window->GetClientSize());
+            if (extent.x > text->GetSize().x || extent.y > text->GetSize().y || !inside.Contains(text->GetRect()))
+                clipped.push_back(wxString::Format("\"%s\" %dx%d in %dx%d at %d,%d of %dx%d", text->GetLabel(), extent.x,
+                                                   extent.y, text->GetSize().x, text->GetSize().y, text->GetPosition().x,
+                                                   text->GetPosition().y, inside.width, inside.height)
+                                      .utf8_string());
+        }
+        const std::vector<std::string> inner = ClippedTexts(child);
+        clipped.insert(clipped.end(), inner.begin(), inner.end());
+    }
+    return clipped;
+}
+
 TEST_F(MainWindow, EveryCombinationOfViewsHoldsFromTheSmallestWindowUp)
 {
+    GtkWarnings().clear();
     const std::string folder = ProjectFolder();
     ASSERT_TRUE(m_main->NewProject(folder + "/Marimba.zelomar"));
     m_main->SetTargetRatios({1.0, 4.0, 10.0});
     ASSERT_TRUE(Strike(BarCapture()));
+    // A bar on the bench: its name above the note, its hint in words.
+    ASSERT_TRUE(m_main->StoreBar(MarimbaBar("F4 rechts", "F4")));
+    ASSERT_TRUE(m_main->m_reading->m_barText->IsShown());
+    const int ids[] = {MenuViewLiveAudio, MenuViewFft, MenuViewWaterfall, MenuViewProject, MenuViewBench};
+    const int combinations = 1 << std::size(ids);
     for (const wxSize size : {wxSize(800, 600), wxSize(1920, 1080)}) {
-        for (int views = 0; views < 16; ++views) {
-            const int ids[] = {MenuViewLiveAudio, MenuViewFft, MenuViewWaterfall, MenuViewProject};
-            for (int v = 0; v < 4; ++v) {
+        for (int views = 0; views < combinations; ++views) {
+            for (std::size_t v = 0; v < std::size(ids); ++v) {
                 m_main->m_menuBar->Check(ids[v], (views >> v) & 1);
                 Command(ids[v]);
             }
@@ -1366,6 +1418,13 @@ TEST_F(MainWindow, EveryCombinationOfViewsHoldsFromTheSmallestWindowUp)
                     EXPECT_GE(plot->GetSize().y, 120) << combination;
                 }
             }
+            EXPECT_EQ(ClippedTexts(m_main), std::vector<std::string>()) << combination;
+            // On a full HD screen every combination fits; a smaller window grows to its groups.
+            if (size.y >= 1080) {
+                EXPECT_EQ(m_main->GetSize().y, size.y) << combination;
+            }
+            EXPECT_EQ(GtkWarnings(), std::vector<std::string>()) << combination;
+            GtkWarnings().clear();
         }
     }
     // Table columns as wide as their headers.
