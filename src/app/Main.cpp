@@ -355,7 +355,10 @@ void cMain::BuildLayout()
     m_peakList = m_reading->m_peakList;
     m_mainSizer->Add(m_peaksSizer, 1, wxEXPAND, 5);
 
-    m_projectPanel = std::make_unique<cProjectPanel>(this);
+    m_lowerPanes = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL, "lowerPanes");
+    m_lowerPanes->SetScrollRate(0, FromDIP(10));
+    m_lowerSizer = new wxBoxSizer(wxVERTICAL);
+    m_projectPanel = std::make_unique<cProjectPanel>(m_lowerPanes);
     m_projectSizer = m_projectPanel->m_sizer;
     m_barList = m_projectPanel->m_barList;
     m_strikeChoice = m_projectPanel->m_strikeChoice;
@@ -363,20 +366,23 @@ void cMain::BuildLayout()
     m_chart = m_projectPanel->m_chart;
     m_projectPanel->m_onStrikeChosen = [this](int64_t id) { ShowStoredStrike(id); };
     m_projectPanel->m_onDeleteStrike = [this](int64_t id) { OnDeleteStrike(id); };
-    m_mainSizer->Add(m_projectSizer, 1, wxEXPAND, 5);
+    m_lowerSizer->Add(m_projectSizer, 1, wxEXPAND, 5);
 
-    m_bench = std::make_unique<cBenchPanel>(this);
+    m_bench = std::make_unique<cBenchPanel>(m_lowerPanes);
     m_benchSizer = m_bench->m_sizer;
     m_bench->m_onStepMade = [this](const cBarStep&) { StepMade(); };
     m_projectPanel->m_onBarChosen = [this](const std::string& name) {
         if (!PutOnBench(name))
             ClearBench();
     };
-    m_mainSizer->Add(m_benchSizer, 1, wxEXPAND, 5);
+    m_lowerSizer->Add(m_benchSizer, 1, wxEXPAND, 5);
+    m_lowerPanes->SetSizer(m_lowerSizer);
+    m_mainSizer->Add(m_lowerPanes, 1, wxEXPAND, 5);
 
     m_mainSizer->Show(m_waterfallSizer, false);
-    m_mainSizer->Show(m_projectSizer, false);
-    m_mainSizer->Show(m_benchSizer, false);
+    m_lowerSizer->Show(m_projectSizer, false);
+    m_lowerSizer->Show(m_benchSizer, false);
+    m_mainSizer->Show(m_lowerPanes, false);
     SetSizer(m_mainSizer);
     Layout();
     // Field 0: help texts and warnings; field 1: what the detector can see.
@@ -445,21 +451,29 @@ void cMain::UpdateViews()
     m_mainSizer->Show(m_liveAudioSizer, m_settings.viewLiveAudio);
     m_mainSizer->Show(m_fftSizer, m_settings.viewFft);
     m_mainSizer->Show(m_waterfallSizer, m_settings.viewWaterfall);
-    m_mainSizer->Show(m_projectSizer, m_settings.viewProject);
-    m_mainSizer->Show(m_benchSizer, m_settings.viewBench);
+    m_lowerSizer->Show(m_projectSizer, m_settings.viewProject);
+    m_lowerSizer->Show(m_benchSizer, m_settings.viewBench);
+    const int lower = (m_settings.viewProject ? 1 : 0) + (m_settings.viewBench ? 1 : 0);
+    m_mainSizer->Show(m_lowerPanes, lower > 0);
     // The large texts first at their size for the groups now shown: at the size they had for
     // fewer groups, they would make the window's minimum needlessly high.
     FitReading();
+    // The lower panes take a group's share each, and need room for the taller of them.
+    int tallest = 0;
+    for (wxSizerItem* pane : m_lowerSizer->GetChildren())
+        tallest = std::max(tallest, pane->IsShown() ? pane->CalcMin().y : 0);
+    m_mainSizer->GetItem(m_lowerPanes)->SetProportion(lower);
+    m_lowerPanes->SetMinSize(wxSize(-1, tallest));
+    m_lowerPanes->FitInside();
     // Never lower than the shown groups at their smallest: squeezed below it, the toolkit
     // gives the groups negative heights and they vanish. The window grows to fit them.
     // Across, the table and the list scroll by themselves. The sum of the groups' own
     // minimums, not the sizer's: with equal shares, that is the largest one's times their
-    // number, and the window would grow hundreds of pixels more than the groups need.
-    int least = 0;
+    // number. Menu and status bar as the window has them now: ClientToWindowSize leaves
+    // out a part.
+    int least = GetSize().y - GetClientSize().y;
     for (wxSizerItem* group : m_mainSizer->GetChildren())
         least += group->IsShown() ? group->CalcMin().y : 0;
-    // Menu and status bar as the window has them now; ClientToWindowSize leaves out a part.
-    least += GetSize().y - GetClientSize().y;
     SetMinSize(wxSize(800, std::max(least, 600)));
     if (GetSize().y < GetMinSize().y)
         SetSize(wxSize(GetSize().x, GetMinSize().y));
@@ -486,8 +500,9 @@ void cMain::UpdateLevelLine()
 void cMain::FitReading()
 {
     int groups = 1;
-    for (wxStaticBoxSizer* group : {m_liveAudioSizer, m_fftSizer, m_waterfallSizer, m_projectSizer, m_benchSizer})
-        groups += m_mainSizer->IsShown(group) ? 1 : 0;
+    for (bool shown : {m_settings.viewLiveAudio, m_settings.viewFft, m_settings.viewWaterfall, m_settings.viewProject,
+                       m_settings.viewBench})
+        groups += shown ? 1 : 0;
     const wxSize client = GetClientSize();
     m_reading->FitTo(client.GetHeight() / static_cast<double>(groups), client.GetWidth());
 }

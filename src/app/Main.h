@@ -10,6 +10,7 @@
 #include <wx/gauge.h>
 #include <wx/slider.h>
 #include <wx/menu.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
@@ -177,6 +178,10 @@ public:
     wxStaticBoxSizer* m_fftSizer = nullptr;
     wxStaticBoxSizer* m_waterfallSizer = nullptr;
     wxStaticBoxSizer* m_peaksSizer = nullptr;
+    // Project and bench below the reading: short of room, they keep their heights and
+    // scroll, and the window grows by no more than the taller of them.
+    wxScrolledWindow* m_lowerPanes = nullptr;
+    wxBoxSizer* m_lowerSizer = nullptr;
     wxStaticBoxSizer* m_projectSizer = nullptr;
     wxStaticBoxSizer* m_benchSizer = nullptr;
     cPlot* m_liveAudioPlot = nullptr;

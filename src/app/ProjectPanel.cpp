@@ -21,12 +21,16 @@ cProjectPanel::cProjectPanel(wxWindow* frame)
         const int width = std::max(m_barList->GetTextExtent(title).x + m_barList->FromDIP(24), m_barList->FromDIP(80));
         m_barList->AppendTextColumn(title, wxDATAVIEW_CELL_INERT, width, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
     }
-    m_barList->SetMinSize(m_barList->FromDIP(wxSize(-1, 120)));
+    // Wide enough for the bar's name, its note and cents.
+    m_barList->SetMinSize(m_barList->FromDIP(wxSize(240, 120)));
     m_strikeChoice = new wxChoice(box, wxID_ANY);
     m_deleteButton = new wxButton(box, wxID_ANY, L"Anschlag löschen");
     m_deleteButton->Enable(false);
     m_chart = new cInstrumentChart(box);
     m_history = new cInstrumentChart(box);
+    // A quarter of the charts' width: at the chart's own minimum, the pair's minimum would
+    // be four times that, and the list beside them would get none.
+    m_history->SetMinSize(m_history->FromDIP(wxSize(100, 120)));
     auto* strikeRow = new wxBoxSizer(wxHORIZONTAL);
     strikeRow->Add(m_strikeChoice, 1, wxRIGHT, 5);
     strikeRow->Add(m_deleteButton, 0);

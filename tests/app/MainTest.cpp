@@ -1212,7 +1212,7 @@ TEST_F(MainWindow, StrikesStoredInAProjectComeBackAsTheyWereRead)
     ASSERT_TRUE(m_main->NewProject(path));
     EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 Marimba");
     EXPECT_TRUE(m_main->m_itemProject->IsChecked());
-    EXPECT_TRUE(m_main->m_mainSizer->IsShown(m_main->m_projectSizer));
+    EXPECT_TRUE(m_main->m_lowerSizer->IsShown(m_main->m_projectSizer));
     EXPECT_TRUE(m_main->m_menuBar->IsEnabled(MenuExport));
 
     // Three bars, one of them twice; the last one read between the bins against a target.
@@ -1416,6 +1416,12 @@ TEST_F(MainWindow, EveryCombinationOfViewsHoldsFromTheSmallestWindowUp)
                                    static_cast<wxWindow*>(m_main->m_waterfall)}) {
                 if (plot->IsShownOnScreen()) {
                     EXPECT_GE(plot->GetSize().y, 120) << combination;
+                }
+            }
+            // Project and bench are never squeezed: short of room, they scroll.
+            for (wxSizer* pane : {m_main->m_projectSizer, m_main->m_benchSizer}) {
+                if (m_main->m_lowerSizer->IsShown(pane)) {
+                    EXPECT_GE(pane->GetSize().y, pane->CalcMin().y) << combination;
                 }
             }
             EXPECT_EQ(ClippedTexts(m_main), std::vector<std::string>()) << combination;
@@ -2101,7 +2107,7 @@ TEST_F(MainWindow, ViewsAndTheLastProjectComeBackAtTheNextStart)
     EXPECT_TRUE(main->m_mainSizer->IsShown(main->m_waterfallSizer));
     EXPECT_FALSE(main->m_mainSizer->IsShown(main->m_fftSizer));
     EXPECT_TRUE(main->m_itemProject->IsChecked());
-    EXPECT_TRUE(main->m_mainSizer->IsShown(main->m_projectSizer));
+    EXPECT_TRUE(main->m_lowerSizer->IsShown(main->m_projectSizer));
     EXPECT_TRUE(main->m_menuBar->IsEnabled(MenuExport));
 
     // The project view unchecked stays so; a project that is gone is not opened.
@@ -2233,7 +2239,7 @@ TEST_F(MainWindow, BarDialogsTakeDecimalCommasAndRefuseWhatIsOutOfRange)
     EXPECT_EQ(stored.preset, "Palisander");
     EXPECT_EQ(m_main->GetTitle(), L"Zelomar \u2013 Werkbank \u2013 F4");
     EXPECT_TRUE(m_main->m_menuBar->IsChecked(MenuViewBench));
-    EXPECT_TRUE(m_main->m_mainSizer->IsShown(m_main->m_benchSizer));
+    EXPECT_TRUE(m_main->m_lowerSizer->IsShown(m_main->m_benchSizer));
     ASSERT_EQ(m_main->m_barList->GetItemCount(), 1) << "listed before its first strike";
     EXPECT_EQ(m_main->m_barList->GetTextValue(0, 0), "F4");
 
@@ -2510,15 +2516,15 @@ TEST_F(MainWindow, TheStimmhilfeViewIsRememberedAndOnlyTheBarsOwnProjectPutsItOn
     EXPECT_EQ(m_main->m_strikeChoice->GetCount(), 0u) << "no strike yet";
 
     Toggle(MenuViewBench);
-    EXPECT_FALSE(m_main->m_mainSizer->IsShown(m_main->m_benchSizer));
+    EXPECT_FALSE(m_main->m_lowerSizer->IsShown(m_main->m_benchSizer));
     cMain* main = Restart(m_main);
     EXPECT_FALSE(main->m_menuBar->IsChecked(MenuViewBench));
-    EXPECT_FALSE(main->m_mainSizer->IsShown(main->m_benchSizer));
+    EXPECT_FALSE(main->m_lowerSizer->IsShown(main->m_benchSizer));
     EXPECT_FALSE(main->m_bench->m_onBench) << "a new start begins with an empty bench";
     Toggle(MenuViewBench);
     main = Restart(m_main);
     EXPECT_TRUE(main->m_menuBar->IsChecked(MenuViewBench));
-    EXPECT_TRUE(main->m_mainSizer->IsShown(main->m_benchSizer));
+    EXPECT_TRUE(main->m_lowerSizer->IsShown(main->m_benchSizer));
     EXPECT_EQ(main->m_bench->m_stepText->GetLabel().Left(17), L"Kein Stab auf der");
     std::filesystem::remove_all(folder);
 }
