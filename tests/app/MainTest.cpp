@@ -2435,7 +2435,11 @@ TEST_F(MainWindow, ABarIsWorkedFromRoughToTunedWithTheHint)
             // The reading and the step alone, as a maker at the bench would keep them.
             for (int view : {MenuViewFft, MenuViewProject})
                 Toggle(view);
-            ASSERT_TRUE(zelomar::test::PumpUntilPainted({static_cast<wxWindow*>(bench.m_view)}));
+            // The window grows to hold the whole hint: wait until the server has it so.
+            const wxRect rect(wxPoint(0, 0), m_main->GetSize());
+            m_main->SetSize(rect);
+            ASSERT_TRUE(PumpUntilPlaced(m_main, rect));
+            ASSERT_TRUE(zelomar::test::PumpUntilPainted({m_main, bench.m_view, m_main->m_statusBar}));
             SaveScreenshot(m_main, "screenshot-bench.png");
         }
         const cBarStep step = bench.m_step;
