@@ -113,11 +113,41 @@ TEST(Main, StartsWithItsSettingsAndStaysResponsive)
     app.m_mainWindow = nullptr;
 }
 
+// What GTK and GDK warn of from now on, in this process; the writer can be set only once.
+// Others stay out: dconf warns that it cannot store the file dialog's state without a
+// session bus, which says nothing of the window.
+std::vector<std::string>& GtkWarnings()
+{
+    static std::vector<std::string> warnings;
+    static const bool listening = [] {
+        g_log_set_writer_func(
+            [](GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+                std::string domain;
+                std::string message;
+                for (gsize f = 0; f < count; ++f) {
+                    const std::string key = fields[f].key;
+                    if (key == "GLIB_DOMAIN")
+                        domain = static_cast<const char*>(fields[f].value);
+                    else if (key == "MESSAGE")
+                        message = static_cast<const char*>(fields[f].value);
+                }
+                if ((level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) && (domain == "Gtk" || domain == "Gdk"))
+                    warnings.push_back(domain + ": " + message);
+                return g_log_writer_default(level, fields, count, nullptr);
+            },
+            nullptr, nullptr);
+        return true;
+    }();
+    (void)listening;
+    return warnings;
+}
+
 class MainWindow : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        GtkWarnings().clear();
         // Every window here starts as on a first run.
         wxRemoveFile(cMain::SettingsPath());
         m_main = new cMain();
@@ -125,7 +155,13 @@ protected:
         ASSERT_TRUE(zelomar::test::PumpUntilDrawn(*m_main));
     }
 
-    void TearDown() override { EXPECT_TRUE(DestroyAndWait(m_main)); }
+    void TearDown() override
+    {
+        EXPECT_TRUE(DestroyAndWait(m_main));
+        // At no size and in no state a test tries may GTK warn: it does where the layout
+        // gives a widget less than it needs.
+        EXPECT_EQ(GtkWarnings(), std::vector<std::string>());
+    }
 
     bool Strike(const std::vector<double>& capture) { return zelomar::test::HandOver(*m_main, capture); }
 
@@ -1342,27 +1378,6 @@ TEST_F(MainWindow, SpeichernAsksForTheBarsNameAndANewProjectFirst)
 
 cBar MarimbaBar(const std::string& name, const std::string& note);
 
-// What GTK warns of from now on, in this process; the writer can be set only once.
-std::vector<std::string>& GtkWarnings()
-{
-    static std::vector<std::string> warnings;
-    static const bool listening = [] {
-        g_log_set_writer_func(
-            [](GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
-                if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) {
-                    for (gsize f = 0; f < count; ++f)
-                        if (std::string(fields[f].key) == "MESSAGE")
-                            warnings.emplace_back(static_cast<const char*>(fields[f].value));
-                }
-                return g_log_writer_default(level, fields, count, nullptr);
-            },
-            nullptr, nullptr);
-        return true;
-    }();
-    (void)listening;
-    return warnings;
-}
-
 // Each shown text whose lines do not fit in it, or that lies outside its parent.
 std::vector<std::string> ClippedTexts(wxWindow* window)
 {
@@ -1389,7 +1404,6 @@ std::vector<std::string> ClippedTexts(wxWindow* window)
 
 TEST_F(MainWindow, EveryCombinationOfViewsHoldsFromTheSmallestWindowUp)
 {
-    GtkWarnings().clear();
     const std::string folder = ProjectFolder();
     ASSERT_TRUE(m_main->NewProject(folder + "/Marimba.zelomar"));
     m_main->SetTargetRatios({1.0, 4.0, 10.0});
@@ -1418,6 +1432,11 @@ TEST_F(MainWindow, EveryCombinationOfViewsHoldsFromTheSmallestWindowUp)
                     EXPECT_GE(plot->GetSize().y, 120) << combination;
                 }
             }
+            // The table beside the large texts shows note, frequency and cents whole.
+            int firstColumns = 0;
+            for (unsigned c = 0; c < 3; ++c)
+                firstColumns += m_main->m_peakList->GetColumn(c)->GetWidth();
+            EXPECT_GE(m_main->m_peakList->GetClientSize().x, firstColumns) << combination;
             // Project and bench are never squeezed: short of room, they scroll.
             for (wxSizer* pane : {m_main->m_projectSizer, m_main->m_benchSizer}) {
                 if (m_main->m_lowerSizer->IsShown(pane)) {
