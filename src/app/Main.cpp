@@ -470,13 +470,18 @@ void cMain::UpdateViews()
     // Across, the table and the list scroll by themselves. The sum of the groups' own
     // minimums, not the sizer's: with equal shares, that is the largest one's times their
     // number. Menu and status bar as the window has them now: ClientToWindowSize leaves
-    // out a part.
-    int least = GetSize().y - GetClientSize().y;
-    for (wxSizerItem* group : m_mainSizer->GetChildren())
-        least += group->IsShown() ? group->CalcMin().y : 0;
-    SetMinSize(wxSize(800, std::max(least, 600)));
-    if (GetSize().y < GetMinSize().y)
+    // out a part. Grown, the window gives the reading a larger share, whose texts then ask
+    // for a few pixels more: again, until the window holds them.
+    for (int pass = 0; pass < 4; ++pass) {
+        int least = GetSize().y - GetClientSize().y;
+        for (wxSizerItem* group : m_mainSizer->GetChildren())
+            least += group->IsShown() ? group->CalcMin().y : 0;
+        SetMinSize(wxSize(800, std::max(least, 600)));
+        if (GetSize().y >= GetMinSize().y)
+            break;
         SetSize(wxSize(GetSize().x, GetMinSize().y));
+        FitReading();
+    }
     Layout();
     // The spectrum's columns follow the waterfall's margins while it is shown.
     m_fftPlot->Refresh(false);

@@ -135,6 +135,10 @@ void cMain::ShowCapture(const cReadingSettings& settings, int64_t storedId)
 
     m_reading->Show(settings, m_shown.partials, overdriven);
     m_bench->Show(settings, m_shown.partials);
+    // A step in words takes more lines than the request to strike: the window and the bench's
+    // pane fit them, or the step's button would be cut off with nothing to scroll to.
+    if (m_settings.viewBench)
+        UpdateViews();
     EnableSaving();
     // Computed only while it can be seen; otherwise once it is shown again.
     m_waterfallStale = true;

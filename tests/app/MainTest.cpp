@@ -2496,6 +2496,43 @@ TEST_F(MainWindow, ABarIsWorkedFromRoughToTunedWithTheHint)
     std::filesystem::remove_all(folder);
 }
 
+// In the smallest window, the first step takes more lines than the request to strike did.
+TEST_F(MainWindow, AStepLongerThanTheTextBeforeItStaysWholeInView)
+{
+    const std::string folder = ProjectFolder();
+    ASSERT_TRUE(m_main->NewProject(folder + "/Marimba.zelomar"));
+    cBar bar = MarimbaBar("F4", "F4");
+    bar.length = 460.0;
+    bar.width = 60.0;
+    bar.preset = "Palisander";
+    bar.profile = ArchedProfile({23.5, 23.5, 17.8, 12.7, 9.7, 8.2});
+    ASSERT_TRUE(m_main->StoreBar(bar));
+    ASSERT_TRUE(m_main->m_bench->ShapeKnown());
+    // Every view but the project's: the bench gets no more than its minimum.
+    Toggle(MenuViewProject);
+    Toggle(MenuViewWaterfall);
+    m_main->SetSize(800, 600);
+    ASSERT_TRUE(PumpUntil([&] { return m_main->GetSize().y == m_main->GetMinSize().y; }));
+    wxSizer* pane = m_main->m_benchSizer;
+    const int before = pane->CalcMin().y;
+
+    const double f4 = m_main->m_noteTable->Find("F4")->frequency;
+    ASSERT_TRUE(Strike(BarStrike({f4 * std::pow(2.0, 80.0 / 1200.0), 4.2 * f4, 9.5 * f4}, 1)));
+    ASSERT_TRUE(m_main->m_bench->m_hasStep) << m_main->m_bench->m_stepText->GetLabel();
+    ASSERT_GT(pane->CalcMin().y, before) << "the step takes more lines";
+    ASSERT_TRUE(zelomar::test::PumpTicks(*m_main, 2));  // the layouts the strike brings are done
+    // The window grows to hold it: no group is squeezed below its minimum for it, and all
+    // of the bench lies within what its pane scrolls over.
+    for (wxSizerItem* group : m_main->m_mainSizer->GetChildren()) {
+        if (group->IsShown()) {
+            EXPECT_GE(group->GetSize().y, group->CalcMin().y);
+        }
+    }
+    EXPECT_GE(pane->GetSize().y, pane->CalcMin().y);
+    EXPECT_GE(m_main->m_lowerPanes->GetVirtualSize().y, m_main->m_lowerSizer->CalcMin().y);
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(MainWindow, TheStimmhilfeViewIsRememberedAndOnlyTheBarsOwnProjectPutsItOnTheBench)
 {
     const std::string folder = ProjectFolder();
