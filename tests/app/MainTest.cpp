@@ -1379,6 +1379,25 @@ TEST_F(MainWindow, SpeichernAsksForTheBarsNameAndANewProjectFirst)
 cBar MarimbaBar(const std::string& name, const std::string& note);
 
 // Each shown text whose lines do not fit in it, or that lies outside its parent.
+// GTK wraps a label's lines at the width it last allocated to it, a pass after wx placed it;
+// until then the layout is the one of the size before.
+bool TextsAllocated(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (!child->IsShownOnScreen())
+            continue;
+        if (dynamic_cast<wxStaticText*>(child)) {
+            GtkAllocation allocation;
+            gtk_widget_get_allocation(child->GetHandle(), &allocation);
+            if (allocation.width != child->GetSize().x || allocation.height != child->GetSize().y)
+                return false;
+        }
+        if (!TextsAllocated(child))
+            return false;
+    }
+    return true;
+}
+
 std::vector<std::string> ClippedTexts(wxWindow* window)
 {
     std::vector<std::string> clipped;
@@ -1443,6 +1462,7 @@ TEST_F(MainWindow, EveryCombinationOfViewsHoldsFromTheSmallestWindowUp)
                     EXPECT_GE(pane->GetSize().y, pane->CalcMin().y) << combination;
                 }
             }
+            EXPECT_TRUE(PumpUntil([&] { return TextsAllocated(m_main); })) << combination;
             EXPECT_EQ(ClippedTexts(m_main), std::vector<std::string>()) << combination;
             // On a full HD screen every combination fits; a smaller window grows to its groups.
             if (size.y >= 1080) {
