@@ -1378,7 +1378,6 @@ TEST_F(MainWindow, SpeichernAsksForTheBarsNameAndANewProjectFirst)
 
 cBar MarimbaBar(const std::string& name, const std::string& note);
 
-// Each shown text whose lines do not fit in it, or that lies outside its parent.
 // GTK wraps a label's lines at the width it last allocated to it, a pass after wx placed it;
 // until then the layout is the one of the size before.
 bool TextsAllocated(wxWindow* window)
@@ -1386,18 +1385,17 @@ bool TextsAllocated(wxWindow* window)
     for (wxWindow* child : window->GetChildren()) {
         if (!child->IsShownOnScreen())
             continue;
-        if (dynamic_cast<wxStaticText*>(child)) {
-            GtkAllocation allocation;
-            gtk_widget_get_allocation(child->GetHandle(), &allocation);
-            if (allocation.width != child->GetSize().x || allocation.height != child->GetSize().y)
-                return false;
-        }
+        if (dynamic_cast<wxStaticText*>(child) &&
+            wxSize(gtk_widget_get_allocated_width(child->GetHandle()),
+                   gtk_widget_get_allocated_height(child->GetHandle())) != child->GetSize())
+            return false;
         if (!TextsAllocated(child))
             return false;
     }
     return true;
 }
 
+// Each shown text whose lines do not fit in it, or that lies outside its parent.
 std::vector<std::string> ClippedTexts(wxWindow* window)
 {
     std::vector<std::string> clipped;
