@@ -33,6 +33,18 @@ struct cPartial
     std::string targetText;
     std::string targetFrequencyText;
     std::string targetCentText;
+
+    // A steady tone at a multiple of the mains frequency: it never answers a target and is
+    // never the note shown large.
+    bool hum = false;
+};
+
+// What the user should know before trusting a reading, as a code for scripts ("second-tone",
+// "hum", "far", "coarse", "clipped") and a German message.
+struct cWarning
+{
+    std::string code;
+    std::string message;
 };
 
 // The analysis of one capture: the windowed spectrum, the peaks that stand out in it, and
@@ -72,6 +84,8 @@ public:
 
     std::vector<double> m_spectrum;
     std::vector<cPartial> m_partials;
+    // Of the last capture read, most important first.
+    std::vector<cWarning> m_warnings;
 
 private:
     // A part's transform is zero-padded to at most this many times its size: further, a

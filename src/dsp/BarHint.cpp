@@ -145,11 +145,11 @@ cBarStep StepOf(const std::vector<Strip>& strips, const std::vector<double>& lim
     for (std::size_t j = 0; j < strips.size(); ++j) {
         const double depth = x[j + 1] * limits[j + 1];
         if (depth >= kSmallestCut)
-            right.push_back({strips[j].inner, strips[j].outer, depth});
+            right.push_back({strips[j].inner, strips[j].outer, depth, depth, depth});
     }
     std::vector<cBarCut> all;
     for (auto it = right.rbegin(); it != right.rend(); ++it)
-        all.push_back({length - it->to, length - it->from, it->depth});
+        all.push_back({length - it->to, length - it->from, it->depth, it->depthTo, it->depthFrom});
     all.insert(all.end(), right.begin(), right.end());
     // Neighbouring strips of one depth, the two halves of the centre strip among them, are
     // one cut.
@@ -165,7 +165,7 @@ cBarStep StepOf(const std::vector<Strip>& strips, const std::vector<double>& lim
 } // namespace
 
 cBarStep cBarHint::Next(const cBarModel& bar, const std::vector<double>& measured,
-                        const std::vector<double>& ratios, double note)
+                        const std::vector<double>& ratios, double note, double tolerance)
 {
     cBarStep step;
     // A partial not found ends the list: the tuned partials are the lowest ones.
@@ -176,9 +176,10 @@ cBarStep cBarHint::Next(const cBarModel& bar, const std::vector<double>& measure
     for (std::size_t i = 0; i < count; ++i)
         step.cents.push_back(Cents(measured[i], ratios[i] * note));
     step.predicted = step.cents;
-    step.done = count > 0 && std::all_of(step.cents.begin(), step.cents.end(),
-                            [](double c) { return std::abs(c) <= kTolerance; });
-    if (step.done || count == 0)
+    step.far = std::any_of(step.cents.begin(), step.cents.end(), [](double c) { return std::abs(c) > kFar; });
+    step.done = count > 0 && !step.far && std::all_of(step.cents.begin(), step.cents.end(),
+                            [&](double c) { return std::abs(c) <= tolerance; });
+    if (step.done || step.far || count == 0)
         return step;
 
     const int modes = static_cast<int>(count);

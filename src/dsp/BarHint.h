@@ -4,19 +4,26 @@
 
 #include <vector>
 
-// A cut on the underside of a bar: [from, to] in mm from the bar's first end, depth in mm.
+// A cut on the underside of a bar: [from, to] in mm from the bar's first end. Its depth
+// runs straight from depthFrom at `from` to depthTo at `to` (a taper where they differ);
+// depth is the deeper of the two. mm throughout.
 struct cBarCut
 {
     double from = 0.0;
     double to = 0.0;
     double depth = 0.0;
+    double depthFrom = 0.0;
+    double depthTo = 0.0;
 };
 
 // What to take off a bar next, and what the model expects of it.
 struct cBarStep
 {
-    // Every target partial is within kTolerance of its target: nothing to take off.
+    // Every target partial is within the tolerance of its target: nothing to take off.
     bool done = false;
+    // A partial lies more than kFar cents from its target: another note or another bar was
+    // struck, and no step is proposed.
+    bool far = false;
     // Both halves of the bar listed, mirrored about its centre.
     std::vector<cBarCut> cuts;
     double trimEachEnd = 0.0;               // mm
@@ -40,13 +47,15 @@ public:
     // measured fundamental. measured[i] answers ratios[i] times the note's frequency (Hz);
     // as many partials are tuned as both give up to the first not measured (0), the first
     // being the fundamental. Without a fundamental the step is empty and not done.
+    // Done once every partial is within `tolerance` cents of its target.
     static cBarStep Next(const cBarModel& bar, const std::vector<double>& measured,
-                         const std::vector<double>& ratios, double note);
+                         const std::vector<double>& ratios, double note, double tolerance = kTolerance);
 
     // The step's cuts lowered into the profile and its trims taken off both ends.
     static void Apply(const cBarStep& step, cBarModel& bar);
 
     static constexpr double kTolerance = 1.0;     // cents
+    static constexpr double kFar = 300.0;         // cents
     static constexpr double kMaxDepth = 0.1;      // of the thinnest thickness under a cut
     static constexpr double kMaxTrim = 2.0;       // mm per end and step
     static constexpr double kStripWidth = 10.0;   // mm
