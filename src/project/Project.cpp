@@ -42,6 +42,18 @@ const char* const kMigrations[] = {
     "CREATE TABLE bar_step (id INTEGER PRIMARY KEY,"
     " bar INTEGER NOT NULL REFERENCES bar(id) ON DELETE CASCADE, time TEXT NOT NULL,"
     " cuts_mm TEXT NOT NULL, trim_mm_each_end REAL NOT NULL);",
+    // 2 -> 3: what a stored strike was read against, each bar's tolerance, the bar on the
+    // bench, and with each step what undoing it restores. A step's profile before it is
+    // the bar's thickness_mm text as it was, so that undoing gives back the same bits; NULL
+    // in steps stored before, which cannot be undone. A cut's end depths are pairs beside
+    // cuts_mm; NULL in older steps, whose cuts were as deep at both ends.
+    "ALTER TABLE strike ADD COLUMN intended_note_hz REAL;"
+    "ALTER TABLE bar ADD COLUMN tolerance_cents REAL NOT NULL DEFAULT 1;"
+    "ALTER TABLE bar_step ADD COLUMN cut_end_depths_mm TEXT;"
+    "ALTER TABLE bar_step ADD COLUMN cents_before TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE bar_step ADD COLUMN thickness_mm_before TEXT;"
+    "ALTER TABLE bar_step ADD COLUMN length_mm_before REAL;"
+    "ALTER TABLE project ADD COLUMN bench TEXT NOT NULL DEFAULT '';",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == cProject::kSchemaVersion);
 
@@ -250,6 +262,14 @@ bool cProject::Open(const std::string& path, std::string& error)
     if (!name.Ok() || name.Step() != SQLITE_ROW)
         return Refuse("Die Datei ist beschädigt.", error);
     m_name = name.Text(0);
+    // Anything else would tune a bar to a tolerance the bench cannot show.
+    Statement tolerances(m_db, "SELECT name, tolerance_cents FROM bar ORDER BY id");
+    while (tolerances.Step() == SQLITE_ROW) {
+        if (!cBar::IsTolerance(tolerances.Real(1)))
+            return Refuse("Der Stab \u201e" + tolerances.Text(0) + "\u201c hat eine Toleranz von " +
+                              tolerances.Text(1) + " Cent; erlaubt sind 0,5, 1, 2 und 3 Cent.",
+                          error);
+    }
     return Exec("PRAGMA foreign_keys = ON", reason);
 }
 
@@ -273,8 +293,8 @@ bool cProject::Store(cStoredStrike& strike, std::string& error)
     {
         Statement insert(m_db,
                          "INSERT INTO strike (time, bar, samples, sample_rate, fft_size, window,"
-                         " reference_pitch, target_ratios, fine_frequency, level_floor)"
-                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                         " reference_pitch, target_ratios, fine_frequency, level_floor, intended_note_hz)"
+                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert.Bind(1, strike.time);
         insert.Bind(2, strike.bar);
         insert.BindBlob(3, strike.samples.data(), strike.samples.size() * sizeof(float));
@@ -288,6 +308,10 @@ bool cProject::Store(cStoredStrike& strike, std::string& error)
             insert.Bind(10, strike.settings.levelFloor);
         else
             insert.BindNull(10);
+        if (strike.settings.intendedNote != 0.0)
+            insert.Bind(11, strike.settings.intendedNote);
+        else
+            insert.BindNull(11);
         if (!insert.Ok() || insert.Step() != SQLITE_DONE)
             return fail(sqlite3_errmsg(m_db));
     }
@@ -362,11 +386,11 @@ bool cProject::Read(int64_t id, bool withSamples, cStoredStrike& strike) const
     // The samples are most of a project's bytes: the list of strikes leaves them on disk.
     Statement select(m_db, withSamples
                                ? "SELECT id, time, bar, samples, sample_rate, fft_size, window,"
-                                 " reference_pitch, target_ratios, fine_frequency, level_floor"
-                                 " FROM strike WHERE id = ?"
+                                 " reference_pitch, target_ratios, fine_frequency, level_floor,"
+                                 " intended_note_hz FROM strike WHERE id = ?"
                                : "SELECT id, time, bar, x'', sample_rate, fft_size, window,"
-                                 " reference_pitch, target_ratios, fine_frequency, level_floor"
-                                 " FROM strike WHERE id = ?");
+                                 " reference_pitch, target_ratios, fine_frequency, level_floor,"
+                                 " intended_note_hz FROM strike WHERE id = ?");
     select.Bind(1, id);
     if (!select.Ok() || select.Step() != SQLITE_ROW)
         return false;
@@ -381,6 +405,7 @@ bool cProject::Read(int64_t id, bool withSamples, cStoredStrike& strike) const
     strike.settings.targetRatios = ParseNumbers(select.Text(8));
     strike.settings.fineFrequency = select.Int(9) != 0;
     strike.settings.levelFloor = select.Null(10) ? HUGE_VAL : select.Real(10);
+    strike.settings.intendedNote = select.Null(11) ? 0.0 : select.Real(11);
     strike.rows.clear();
     Statement rows(m_db,
                    "SELECT note, frequency, cent, target, target_frequency, deviation, frequency_hz,"
@@ -509,19 +534,30 @@ std::vector<double> CutNumbers(const std::vector<cBarCut>& cuts)
     return numbers;
 }
 
+std::vector<double> CutEndDepths(const std::vector<cBarCut>& cuts)
+{
+    std::vector<double> numbers;
+    for (const cBarCut& c : cuts) {
+        numbers.push_back(c.depthFrom);
+        numbers.push_back(c.depthTo);
+    }
+    return numbers;
+}
+
 } // namespace
 
 bool cProject::WriteBar(const cBar& bar, std::string& reason)
 {
     Statement upsert(m_db,
                      "INSERT INTO bar (key, name, note, target_ratios, length_mm, width_mm,"
-                     " thickness_mm, preset, density_kg_m3, youngs_gpa, e_over_g)"
-                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (key) DO UPDATE SET"
+                     " thickness_mm, preset, density_kg_m3, youngs_gpa, e_over_g, tolerance_cents)"
+                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (key) DO UPDATE SET"
                      " name = excluded.name, note = excluded.note,"
                      " target_ratios = excluded.target_ratios, length_mm = excluded.length_mm,"
                      " width_mm = excluded.width_mm, thickness_mm = excluded.thickness_mm,"
                      " preset = excluded.preset, density_kg_m3 = excluded.density_kg_m3,"
-                     " youngs_gpa = excluded.youngs_gpa, e_over_g = excluded.e_over_g");
+                     " youngs_gpa = excluded.youngs_gpa, e_over_g = excluded.e_over_g,"
+                     " tolerance_cents = excluded.tolerance_cents");
     upsert.Bind(1, cBar::Key(bar.name));
     upsert.Bind(2, cBar::Trimmed(bar.name));
     upsert.Bind(3, bar.note);
@@ -536,6 +572,7 @@ bool cProject::WriteBar(const cBar& bar, std::string& reason)
     else
         upsert.BindNull(10);
     upsert.Bind(11, bar.eOverG);
+    upsert.Bind(12, bar.tolerance);
     if (!upsert.Ok() || upsert.Step() != SQLITE_DONE) {
         reason = sqlite3_errmsg(m_db);
         return false;
@@ -564,6 +601,11 @@ bool cProject::StoreBar(const cBar& bar, std::string& error)
             return false;
         }
     }
+    if (!cBar::IsTolerance(bar.tolerance)) {
+        error = "Der Stab \u201e" + bar.name + "\u201c hat eine Toleranz, die es nicht gibt; erlaubt sind 0,5, 1, 2 "
+                "und 3 Cent.";
+        return false;
+    }
     std::string reason;
     if (WriteBar(bar, reason))
         return true;
@@ -577,7 +619,7 @@ std::vector<cBar> cProject::Bars() const
     if (!m_db)
         return bars;
     Statement select(m_db, "SELECT id, name, note, target_ratios, length_mm, width_mm, thickness_mm,"
-                           " preset, density_kg_m3, youngs_gpa, e_over_g FROM bar ORDER BY id");
+                           " preset, density_kg_m3, youngs_gpa, e_over_g, tolerance_cents FROM bar ORDER BY id");
     while (select.Step() == SQLITE_ROW) {
         cBar bar;
         bar.name = select.Text(1);
@@ -592,15 +634,24 @@ std::vector<cBar> cProject::Bars() const
         bar.density = select.Real(8);
         bar.youngsModulus = select.Null(9) ? 0.0 : select.Real(9);
         bar.eOverG = select.Real(10);
-        Statement steps(m_db, "SELECT time, cuts_mm, trim_mm_each_end FROM bar_step WHERE bar = ? ORDER BY id");
+        bar.tolerance = select.Real(11);
+        Statement steps(m_db, "SELECT time, cuts_mm, trim_mm_each_end, cut_end_depths_mm, cents_before,"
+                              " thickness_mm_before IS NOT NULL AND length_mm_before IS NOT NULL"
+                              " FROM bar_step WHERE bar = ? ORDER BY id");
         steps.Bind(1, select.Int(0));
         while (steps.Step() == SQLITE_ROW) {
             cBarStepMade step;
             step.time = steps.Text(0);
             const std::vector<double> cuts = ParseNumbers(steps.Text(1));
-            for (std::size_t i = 0; i + 2 < cuts.size(); i += 3)
-                step.cuts.push_back({cuts[i], cuts[i + 1], cuts[i + 2]});
+            const std::vector<double> ends = ParseNumbers(steps.Text(3));
+            for (std::size_t i = 0, k = 0; i + 2 < cuts.size(); i += 3, ++k) {
+                const bool paired = 2 * k + 1 < ends.size();
+                step.cuts.push_back({cuts[i], cuts[i + 1], cuts[i + 2], paired ? ends[2 * k] : cuts[i + 2],
+                                     paired ? ends[2 * k + 1] : cuts[i + 2]});
+            }
             step.trimEachEnd = steps.Real(2);
+            step.centsBefore = ParseNumbers(steps.Text(4));
+            step.undoable = steps.Int(5) != 0;
             bar.history.push_back(step);
         }
         bars.push_back(bar);
@@ -638,6 +689,17 @@ bool cProject::RecordStep(const std::string& name, const cBarStepMade& step, std
         error = "Der Stab \u201e" + bar.name + "\u201c hat kein Profil, in das der Schritt passt.";
         return false;
     }
+    // A NaN would end the list of numbers it is stored in.
+    std::vector<double> numbers = CutNumbers(step.cuts);
+    const std::vector<double> ends = CutEndDepths(step.cuts);
+    numbers.insert(numbers.end(), ends.begin(), ends.end());
+    numbers.insert(numbers.end(), step.centsBefore.begin(), step.centsBefore.end());
+    for (double x : numbers) {
+        if (!std::isfinite(x)) {
+            error = "Der Schritt am Stab \u201e" + bar.name + "\u201c enthält eine ungültige Zahl.";
+            return false;
+        }
+    }
     cBarModel model = bar.Model();
     cBarStep made;
     made.cuts = step.cuts;
@@ -647,19 +709,102 @@ bool cProject::RecordStep(const std::string& name, const cBarStepMade& step, std
     bar.length = model.m_length;
 
     std::string reason;
-    if (!Exec("BEGIN IMMEDIATE", reason) || !WriteBar(bar, reason))
+    if (!Exec("BEGIN IMMEDIATE", reason))
         return fail(reason);
-    Statement insert(m_db, "INSERT INTO bar_step (bar, time, cuts_mm, trim_mm_each_end)"
-                           " SELECT id, ?, ?, ? FROM bar WHERE key = ?");
-    insert.Bind(1, step.time.empty() ? Now() : step.time);
-    insert.Bind(2, Numbers(CutNumbers(step.cuts)));
-    insert.Bind(3, step.trimEachEnd);
-    insert.Bind(4, cBar::Key(name));
-    if (!insert.Ok() || insert.Step() != SQLITE_DONE)
+    {
+        // The bar's row before it is written anew: the profile and length to go back to.
+        Statement insert(m_db, "INSERT INTO bar_step (bar, time, cuts_mm, trim_mm_each_end, cut_end_depths_mm,"
+                               " cents_before, thickness_mm_before, length_mm_before)"
+                               " SELECT id, ?, ?, ?, ?, ?, thickness_mm, length_mm FROM bar WHERE key = ?");
+        insert.Bind(1, step.time.empty() ? Now() : step.time);
+        insert.Bind(2, Numbers(CutNumbers(step.cuts)));
+        insert.Bind(3, step.trimEachEnd);
+        insert.Bind(4, Numbers(ends));
+        insert.Bind(5, Numbers(step.centsBefore));
+        insert.Bind(6, cBar::Key(name));
+        if (!insert.Ok() || insert.Step() != SQLITE_DONE)
+            return fail(sqlite3_errmsg(m_db));
+    }
+    if (!WriteBar(bar, reason))
+        return fail(reason);
+    if (!Exec("COMMIT", reason))
+        return fail(reason);
+    return true;
+}
+
+bool cProject::UndoStep(const std::string& name, std::string& error)
+{
+    cBar bar;
+    if (!m_db || !FindBar(name, bar)) {
+        error = "Keinen Stab \u201e" + name + "\u201c im Projekt.";
+        return false;
+    }
+    Statement last(m_db, "SELECT bar_step.id, thickness_mm_before IS NOT NULL AND length_mm_before IS NOT NULL"
+                         " FROM bar_step JOIN bar ON bar_step.bar = bar.id WHERE bar.key = ?"
+                         " ORDER BY bar_step.id DESC LIMIT 1");
+    last.Bind(1, cBar::Key(name));
+    if (!last.Ok() || last.Step() != SQLITE_ROW) {
+        error = "Am Stab \u201e" + bar.name + "\u201c wurde noch kein Schritt gemacht, der sich zurücknehmen ließe.";
+        return false;
+    }
+    if (last.Int(1) == 0) {
+        error = "Der letzte Schritt am Stab \u201e" + bar.name + "\u201c lässt sich nicht zurücknehmen: Er wurde mit "
+                "einer älteren Version von Zelomar gespeichert, die das Profil davor nicht aufbewahrt hat.";
+        return false;
+    }
+    auto fail = [&](const std::string& reason) {
+        std::string ignored;
+        Exec("ROLLBACK", ignored);
+        error = "\u201e" + m_path + "\u201c: Der Schritt konnte nicht zurückgenommen werden (" + reason + ").";
+        return false;
+    };
+    std::string reason;
+    if (!Exec("BEGIN IMMEDIATE", reason))
+        return fail(reason);
+    // Copied within SQLite: the profile's text and the length come back as they were stored.
+    Statement restore(m_db, "UPDATE bar SET (thickness_mm, length_mm) ="
+                            " (SELECT thickness_mm_before, length_mm_before FROM bar_step WHERE id = ?1)"
+                            " WHERE id = (SELECT bar FROM bar_step WHERE id = ?1)");
+    restore.Bind(1, last.Int(0));
+    if (!restore.Ok() || restore.Step() != SQLITE_DONE)
+        return fail(sqlite3_errmsg(m_db));
+    Statement remove(m_db, "DELETE FROM bar_step WHERE id = ?");
+    remove.Bind(1, last.Int(0));
+    if (!remove.Ok() || remove.Step() != SQLITE_DONE)
         return fail(sqlite3_errmsg(m_db));
     if (!Exec("COMMIT", reason))
         return fail(reason);
     return true;
+}
+
+bool cProject::SetBench(const std::string& name, std::string& error)
+{
+    if (!m_db) {
+        error = "Kein Projekt offen.";
+        return false;
+    }
+    cBar bar;
+    if (!cBar::Key(name).empty() && !FindBar(name, bar)) {
+        error = "Keinen Stab \u201e" + name + "\u201c im Projekt.";
+        return false;
+    }
+    // By its key: the bar stays on the bench when it is stored again under another spelling.
+    Statement update(m_db, "UPDATE project SET bench = ?");
+    update.Bind(1, cBar::Key(name));
+    if (!update.Ok() || update.Step() != SQLITE_DONE) {
+        error = "\u201e" + m_path + "\u201c: Der Stab auf der Werkbank konnte nicht gespeichert werden (" +
+                sqlite3_errmsg(m_db) + ").";
+        return false;
+    }
+    return true;
+}
+
+std::string cProject::Bench() const
+{
+    if (!m_db)
+        return "";
+    Statement select(m_db, "SELECT bar.name FROM project JOIN bar ON bar.key = project.bench");
+    return select.Ok() && select.Step() == SQLITE_ROW ? select.Text(0) : "";
 }
 
 std::vector<cStoredStrike> cProject::StrikesOf(const std::string& name, bool withSamples) const

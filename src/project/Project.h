@@ -50,7 +50,7 @@ struct cStoredStrike
 class cProject
 {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     cProject() = default;
     ~cProject();
@@ -82,11 +82,19 @@ public:
     std::vector<cBar> Bars() const;
     bool FindBar(const std::string& name, cBar& bar) const;
     // A new bar, or the one of the same name replaced by this one, its name as given now
-    // (trimmed). Its history is kept: only RecordStep adds to it.
+    // (trimmed). Its history is kept: only RecordStep and UndoStep change it.
     bool StoreBar(const cBar& bar, std::string& error);
     // A step made on the bench: lowered into the bar's stored profile, its ends trimmed,
-    // and added to its history, all in one transaction. The time is now if not given.
+    // and added to its history with the profile and length from before it, all in one
+    // transaction. The time is now if not given.
     bool RecordStep(const std::string& name, const cBarStepMade& step, std::string& error);
+    // The bar's last step taken back: its profile and length as they were before it, the
+    // step gone from its history, in one transaction. Refused for a step stored before
+    // projects kept what undoing it needs.
+    bool UndoStep(const std::string& name, std::string& error);
+    // The bar on the bench, remembered with the project; an empty name for none.
+    bool SetBench(const std::string& name, std::string& error);
+    std::string Bench() const;
     // The strikes stored under the bar's name, oldest first.
     std::vector<cStoredStrike> StrikesOf(const std::string& name, bool withSamples = false) const;
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
@@ -672,6 +673,302 @@ TEST_F(Projects, KilledWhileStoringKeepsEveryStoreThatReturned)
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
     sqlite3_finalize(check);
     sqlite3_close(db);
+}
+
+// What a bar's row holds of its shape, as SQLite keeps it: its profile as text and its
+// length's bits.
+struct RawShape
+{
+    std::string profile;
+    std::vector<unsigned char> length;
+    bool operator==(const RawShape& other) const { return profile == other.profile && length == other.length; }
+};
+
+RawShape ShapeInFile(const std::string& path, const std::string& key)
+{
+    RawShape shape;
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT thickness_mm, length_mm FROM bar WHERE key = ?", -1, &select, nullptr);
+    sqlite3_bind_text(select, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(select) == SQLITE_ROW) {
+        shape.profile = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+        const double length = sqlite3_column_double(select, 1);
+        shape.length.resize(sizeof length);
+        std::memcpy(shape.length.data(), &length, sizeof length);
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return shape;
+}
+
+void ExecRaw(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// A project as the second version wrote it, with the statements of that version.
+TEST_F(Projects, AVersionTwoProjectOpensWithItsBarsAndStepsAndTakesTheNewFields)
+{
+    const std::string path = Path("two.zelomar");
+    ExecRaw(path,
+            "PRAGMA application_id = 1514490959;"
+            "CREATE TABLE project (name TEXT NOT NULL);"
+            "CREATE TABLE strike (id INTEGER PRIMARY KEY, time TEXT NOT NULL, bar TEXT NOT NULL,"
+            " samples BLOB NOT NULL, sample_rate INTEGER NOT NULL, fft_size INTEGER NOT NULL,"
+            " window INTEGER NOT NULL, reference_pitch REAL NOT NULL, target_ratios TEXT NOT NULL,"
+            " fine_frequency INTEGER NOT NULL, level_floor REAL);"
+            "CREATE TABLE row (strike INTEGER NOT NULL REFERENCES strike(id) ON DELETE CASCADE,"
+            " position INTEGER NOT NULL, note TEXT, frequency TEXT, cent TEXT, target TEXT,"
+            " target_frequency TEXT, deviation TEXT, frequency_hz REAL, cents REAL, target_ratio REAL,"
+            " target_cents REAL, PRIMARY KEY (strike, position));"
+            "ALTER TABLE row ADD COLUMN decay_seconds REAL;"
+            "ALTER TABLE row ADD COLUMN target_frequency_hz REAL;"
+            "ALTER TABLE row ADD COLUMN level_db REAL;"
+            "CREATE TABLE bar (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, name TEXT NOT NULL,"
+            " note TEXT NOT NULL, target_ratios TEXT NOT NULL, length_mm REAL NOT NULL,"
+            " width_mm REAL NOT NULL, thickness_mm TEXT NOT NULL, preset TEXT NOT NULL,"
+            " density_kg_m3 REAL NOT NULL, youngs_gpa REAL, e_over_g REAL NOT NULL);"
+            "CREATE TABLE bar_step (id INTEGER PRIMARY KEY,"
+            " bar INTEGER NOT NULL REFERENCES bar(id) ON DELETE CASCADE, time TEXT NOT NULL,"
+            " cuts_mm TEXT NOT NULL, trim_mm_each_end REAL NOT NULL);"
+            "PRAGMA user_version = 2;"
+            "INSERT INTO project (name) VALUES ('Zwei');"
+            "INSERT INTO strike VALUES (3, '2026-01-05T09:00:00Z', 'F4', x'0000803f', 48000, 4096, 1, 442.0,"
+            " '1 4 10', 0, 40.0);"
+            "INSERT INTO row VALUES (3, 0, 'F4', '349.50 Hz', '+1.00 Cent', '1\u00d7', '349.23 Hz',"
+            " '+1.34 Cent', 349.5, 1.0, 1.0, 1.34, 2.5, 349.23, 0.0);"
+            "INSERT INTO bar VALUES (1, 'f4', 'F4', 'F4', '1 4 10', 458, 60, '0 23.5 229 8 458 23.5', '',"
+            " 1082, 24, 6);"
+            "INSERT INTO bar_step VALUES (1, 1, '2026-01-05T09:10:00Z', '200 215 0.5 243 258 0.5', 1);");
+    std::string error;
+    RawShape before;
+    {
+        cProject project;
+        ASSERT_TRUE(project.Open(path, error)) << error;
+        EXPECT_EQ(project.m_name, "Zwei");
+        EXPECT_EQ(project.Bench(), "");
+        const std::vector<cStoredStrike> strikes = project.Strikes();
+        ASSERT_EQ(strikes.size(), 1u);
+        EXPECT_EQ(strikes[0].settings.intendedNote, 0.0) << "none known";
+        EXPECT_EQ(strikes[0].settings.levelFloor, 40.0);
+        EXPECT_EQ(strikes[0].rows[0].decaySeconds, 2.5);
+        cBar bar;
+        ASSERT_TRUE(project.FindBar("F4", bar));
+        EXPECT_EQ(bar.tolerance, 1.0);
+        EXPECT_EQ(bar.length, 458.0);
+        ASSERT_EQ(bar.history.size(), 1u);
+        const cBarStepMade& old = bar.history[0];
+        EXPECT_FALSE(old.undoable);
+        EXPECT_TRUE(old.centsBefore.empty());
+        EXPECT_EQ(old.trimEachEnd, 1.0);
+        ASSERT_EQ(old.cuts.size(), 2u);
+        EXPECT_EQ(old.cuts[1].from, 243.0);
+        EXPECT_EQ(old.cuts[1].depth, 0.5);
+        EXPECT_EQ(old.cuts[1].depthFrom, 0.5) << "an old cut is as deep at both ends";
+        EXPECT_EQ(old.cuts[1].depthTo, 0.5);
+
+        before = ShapeInFile(path, "f4");
+        EXPECT_FALSE(project.UndoStep("F4", error));
+        EXPECT_NE(error.find("l\u00e4sst sich nicht zur\u00fccknehmen"), std::string::npos) << error;
+        EXPECT_EQ(ShapeInFile(path, "f4"), before);
+        ASSERT_TRUE(project.FindBar("F4", bar));
+        EXPECT_EQ(bar.history.size(), 1u) << "the old step stays";
+
+        // A step made now can be taken back, down to the old one.
+        cBarStepMade now;
+        now.trimEachEnd = 0.75;
+        now.centsBefore = {6.0};
+        ASSERT_TRUE(project.RecordStep("F4", now, error)) << error;
+        ASSERT_TRUE(project.UndoStep("f4", error)) << error;
+        EXPECT_EQ(ShapeInFile(path, "f4"), before);
+        EXPECT_FALSE(project.UndoStep("F4", error));
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* version = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr);
+    ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(version, 0), 3);
+    sqlite3_finalize(version);
+    sqlite3_close(db);
+}
+
+TEST_F(Projects, IntendedNotesTolerancesAndStepDetailsComeBackAfterReopening)
+{
+    const std::string path = Path("fields.zelomar");
+    const double notes[] = {0.0, 349.2282314330039, 1.0 / 3.0};
+    cBarStepMade tapered;
+    tapered.time = "2026-02-01T12:00:00Z";
+    tapered.cuts = {{150.0, 180.0, 0.4, 0.1, 0.4}, {280.0, 310.0, 0.4, 0.4, 0.1}, {200.0, 260.0, 0.3, 0.3, 0.3}};
+    tapered.centsBefore = {14.25, -3.0 / 7.0, 41.0};
+    {
+        cProject project;
+        std::string error;
+        ASSERT_TRUE(project.Create(path, "Marimba", error)) << error;
+        for (const double note : notes) {
+            cStoredStrike s = Strike("F4", 0.1f, 1);
+            s.settings.intendedNote = note;
+            ASSERT_TRUE(project.Store(s, error)) << error;
+        }
+        for (std::size_t i = 0; i < cBar::kTolerances.size(); ++i) {
+            cBar bar = Arched("T" + std::to_string(i));
+            bar.tolerance = cBar::kTolerances[i];
+            ASSERT_TRUE(project.StoreBar(bar, error)) << error;
+        }
+        for (const double wrong : {1.5, 0.0, -1.0, double(NAN), 10.0}) {
+            cBar bar = Arched("T0");
+            bar.tolerance = wrong;
+            EXPECT_FALSE(project.StoreBar(bar, error)) << wrong;
+            EXPECT_NE(error.find("Toleranz"), std::string::npos) << error;
+        }
+        ASSERT_TRUE(project.RecordStep("T1", tapered, error)) << error;
+        cBarStepMade broken = tapered;
+        broken.centsBefore[1] = NAN;
+        EXPECT_FALSE(project.RecordStep("T1", broken, error));
+        EXPECT_NE(error.find("ungültige Zahl"), std::string::npos) << error;
+    }
+    cProject project;
+    std::string error;
+    ASSERT_TRUE(project.Open(path, error)) << error;
+    const std::vector<cStoredStrike> strikes = project.Strikes();
+    ASSERT_EQ(strikes.size(), 3u);
+    for (std::size_t i = 0; i < strikes.size(); ++i)
+        EXPECT_EQ(strikes[i].settings.intendedNote, notes[i]) << i;
+    const std::vector<cBar> bars = project.Bars();
+    ASSERT_EQ(bars.size(), cBar::kTolerances.size());
+    for (std::size_t i = 0; i < bars.size(); ++i)
+        EXPECT_EQ(bars[i].tolerance, cBar::kTolerances[i]) << bars[i].name;
+    ASSERT_EQ(bars[1].history.size(), 1u);
+    const cBarStepMade& read = bars[1].history[0];
+    EXPECT_TRUE(read.undoable);
+    EXPECT_EQ(read.centsBefore, tapered.centsBefore);
+    ASSERT_EQ(read.cuts.size(), tapered.cuts.size());
+    for (std::size_t k = 0; k < read.cuts.size(); ++k) {
+        EXPECT_EQ(read.cuts[k].from, tapered.cuts[k].from) << k;
+        EXPECT_EQ(read.cuts[k].to, tapered.cuts[k].to) << k;
+        EXPECT_EQ(read.cuts[k].depth, tapered.cuts[k].depth) << k;
+        EXPECT_EQ(read.cuts[k].depthFrom, tapered.cuts[k].depthFrom) << k;
+        EXPECT_EQ(read.cuts[k].depthTo, tapered.cuts[k].depthTo) << k;
+    }
+}
+
+TEST_F(Projects, AToleranceNoBenchOffersIsRefusedFromTheFile)
+{
+    {
+        cProject project;
+        std::string error;
+        ASSERT_TRUE(project.Create(Path("good.zelomar"), "Marimba", error)) << error;
+        ASSERT_TRUE(project.StoreBar(Arched("F4"), error)) << error;
+        ASSERT_TRUE(project.StoreBar(Arched("G\u00e44"), error)) << error;
+    }
+    for (const char* value : {"1.5", "0", "-2", "'eins'", "1e308"}) {
+        const std::string name = std::string("t") + value + ".zelomar";
+        fs::copy_file(Path("good.zelomar"), Path(name));
+        ExecRaw(Path(name), std::string("UPDATE bar SET tolerance_cents = ") + value + " WHERE key = 'g\u00e44'");
+        cProject project;
+        std::string error;
+        EXPECT_FALSE(project.Open(Path(name), error)) << value;
+        EXPECT_NE(error.find("\u201eG\u00e44\u201c"), std::string::npos) << error;
+        EXPECT_NE(error.find("Toleranz"), std::string::npos) << error;
+    }
+}
+
+TEST_F(Projects, UndoingStepsGivesBackTheProfileAndLengthBitForBit)
+{
+    cBarStepMade first;
+    first.cuts = {{190.0 + 1.0 / 3.0, 215.0, 0.45, 0.45, 0.45}, {245.0, 270.0 - 1.0 / 3.0, 0.45, 0.45, 0.45}};
+    first.trimEachEnd = 0.7;
+    first.centsBefore = {20.0, -5.0, 33.0};
+    cBarStepMade second;
+    second.cuts = {{100.0, 140.0, 0.2, 0.05, 0.2}};
+    second.trimEachEnd = 1.0 / 3.0;
+    second.centsBefore = {8.0, -2.0, 12.0};
+    for (const std::size_t steps : {1u, 2u}) {
+        const std::string path = Path("undo" + std::to_string(steps) + ".zelomar");
+        std::vector<RawShape> shapes;
+        std::vector<cBar> bars;
+        {
+            cProject project;
+            std::string error;
+            ASSERT_TRUE(project.Create(path, "Marimba", error)) << error;
+            cBar arched = Arched("F4");
+            arched.profile[2].thickness = 20.0 + 1.0 / 7.0;  // every bit of a double
+            arched.length = 460.0 - 1e-9;
+            arched.profile.back().position = arched.length;
+            ASSERT_TRUE(project.StoreBar(arched, error)) << error;
+            for (std::size_t n = 0; n <= steps; ++n) {
+                if (n > 0) {
+                    ASSERT_TRUE(project.RecordStep("F4", n == 1 ? first : second, error)) << error;
+                }
+                shapes.push_back(ShapeInFile(path, "f4"));
+                bars.emplace_back();
+                ASSERT_TRUE(project.FindBar("F4", bars.back()));
+            }
+            ASSERT_NE(shapes[1].profile, shapes[0].profile) << "the step changed the bar";
+        }
+        // Each taken back in its own session: nothing but the file carries what undo needs.
+        for (std::size_t n = steps; n > 0; --n) {
+            cProject project;
+            std::string error;
+            ASSERT_TRUE(project.Open(path, error)) << error;
+            ASSERT_TRUE(project.UndoStep("f4", error)) << steps << " steps, undo " << n << ": " << error;
+            EXPECT_EQ(ShapeInFile(path, "f4"), shapes[n - 1]) << steps << " steps, undo " << n;
+            cBar bar;
+            ASSERT_TRUE(project.FindBar("F4", bar));
+            EXPECT_EQ(bar.history.size(), n - 1);
+            ExpectSameBar(bar, bars[n - 1]);
+        }
+        cProject project;
+        std::string error;
+        ASSERT_TRUE(project.Open(path, error)) << error;
+        EXPECT_FALSE(project.UndoStep("F4", error)) << "nothing left to take back";
+        EXPECT_NE(error.find("F4"), std::string::npos) << error;
+        EXPECT_FALSE(project.UndoStep("G4", error)) << "no such bar";
+    }
+}
+
+TEST_F(Projects, TheBarOnTheBenchIsRememberedAcrossReopening)
+{
+    const std::string path = Path("bench.zelomar");
+    {
+        cProject project;
+        std::string error;
+        ASSERT_TRUE(project.Create(path, "Marimba", error)) << error;
+        EXPECT_EQ(project.Bench(), "");
+        ASSERT_TRUE(project.StoreBar(Arched("F4"), error)) << error;
+        ASSERT_TRUE(project.StoreBar(Arched("G4"), error)) << error;
+        ASSERT_TRUE(project.SetBench(" f4", error)) << error;
+        EXPECT_EQ(project.Bench(), "F4");
+        EXPECT_FALSE(project.SetBench("A4", error)) << "no such bar";
+        EXPECT_NE(error.find("A4"), std::string::npos) << error;
+        EXPECT_EQ(project.Bench(), "F4");
+    }
+    {
+        cProject project;
+        std::string error;
+        ASSERT_TRUE(project.Open(path, error)) << error;
+        EXPECT_EQ(project.Bench(), "F4");
+        // Stored again under another spelling, it is still the one on the bench.
+        ASSERT_TRUE(project.StoreBar(Arched("f4"), error)) << error;
+        EXPECT_EQ(project.Bench(), "f4");
+        ASSERT_TRUE(project.SetBench("G4", error)) << error;
+    }
+    {
+        cProject project;
+        std::string error;
+        ASSERT_TRUE(project.Open(path, error)) << error;
+        EXPECT_EQ(project.Bench(), "G4");
+        ASSERT_TRUE(project.SetBench("", error)) << error;
+    }
+    cProject project;
+    std::string error;
+    ASSERT_TRUE(project.Open(path, error)) << error;
+    EXPECT_EQ(project.Bench(), "");
 }
 
 } // namespace
