@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,14 +130,6 @@ std::string Now()
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return text;
-}
-
-std::string Csv(const std::string& field)
-{
-    std::string quoted = "\"";
-    for (char c : field)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
 }
 
 } // namespace
@@ -453,62 +447,163 @@ std::string cProject::LocalTime(const std::string& utc)
 
 namespace {
 
-// A text cell. One that starts like a formula is kept from being one in a spreadsheet.
-std::string CsvText(const std::string& text)
+// A cell, quoted only where a spreadsheet would otherwise split it or end its line.
+std::string CsvCell(const std::string& text, const cCsvFormat& format)
 {
-    const bool formula = !text.empty() && std::string("=+-@\t\r").find(text.front()) != std::string::npos;
-    return Csv(formula ? "'" + text : text);
+    if (text.find_first_of(std::string{format.separator, '"', '\n', '\r'}) == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
 }
 
-// A number cell: empty where there is none.
-std::string CsvNumber(const char* format, double value, bool present = true)
+// A text cell. One that starts like a formula is kept from being one in a spreadsheet.
+std::string CsvText(const std::string& text, const cCsvFormat& format)
+{
+    const bool formula = !text.empty() && std::string("=+-@\t\r").find(text.front()) != std::string::npos;
+    return CsvCell(formula ? "'" + text : text, format);
+}
+
+// A number as the spreadsheet reads one, with its decimal mark; empty where there is none.
+std::string CsvDecimal(const char* printf, double value, const cCsvFormat& format, bool present = true)
 {
     if (!present || !std::isfinite(value))
         return "";
     char text[40];
-    std::snprintf(text, sizeof text, format, value);
+    std::snprintf(text, sizeof text, printf, value);
+    // Whatever mark the C library's locale gave it.
+    for (char* c = text; *c; ++c)
+        if (*c == '.' || *c == ',')
+            *c = format.decimal;
     return text;
 }
 
-} // namespace
+std::string CsvNumber(const char* printf, double value, const cCsvFormat& format, bool present = true)
+{
+    return CsvCell(CsvDecimal(printf, value, format, present), format);
+}
 
-bool cProject::ExportCsv(const std::string& path, std::string& error) const
+// One line of cells.
+std::string CsvLine(const std::vector<std::string>& cells, const cCsvFormat& format)
+{
+    std::string line;
+    for (std::size_t k = 0; k < cells.size(); ++k)
+        line += (k == 0 ? "" : std::string(1, format.separator)) + cells[k];
+    return line + "\n";
+}
+
+bool WriteCsv(const std::string& path, const std::string& lines, std::string& error)
 {
     std::ofstream out(path, std::ios::binary);
     if (!out) {
         error = "\u201e" + path + "\u201c kann nicht geschrieben werden.";
         return false;
     }
-    out << "Stab,Zeit,Abtastrate (Hz),FFT-Größe,Fenster,Kammerton (Hz),Stimmziel,Frequenz verfeinert,"
-           "Mindestpegel (dB),Zeile,Note,Frequenz (Hz),Cent,Zielverhältnis,Sollfrequenz (Hz),"
-           "Abweichung (Cent),Abklingzeit (s),Pegel (dB)\n";
-    const char* windows[] = {"Rechteck", "Hanning", "Hamming"};
-    for (const cStoredStrike& s : Strikes()) {
-        std::string target;
-        for (const double r : s.settings.targetRatios)
-            target += (target.empty() ? "" : ":") + CsvNumber("%g", r);
-        const std::string time = LocalTime(s.time);
-        for (std::size_t k = 0; k < s.rows.size(); ++k) {
-            const cStoredRow& r = s.rows[k];
-            const bool answers = r.targetRatio != 0.0;
-            out << CsvText(s.bar) << ',' << Csv(time) << ',' << s.settings.sampleRate << ',' << s.settings.fftSize
-                << ',' << Csv(s.settings.window >= 0 && s.settings.window < 3 ? windows[s.settings.window] : "")
-                << ',' << CsvNumber("%.1f", s.settings.referencePitch) << ',' << Csv(target) << ','
-                << (s.settings.fineFrequency ? 1 : 0) << ',' << CsvNumber("%.0f", s.settings.levelFloor) << ','
-                << k + 1 << ',' << CsvText(r.note) << ',' << CsvNumber("%.4f", r.frequencyHz) << ','
-                << CsvNumber("%.3f", r.cents) << ',' << CsvNumber("%g", r.targetRatio, answers) << ','
-                << CsvNumber("%.4f", r.targetFrequencyHz, answers && r.targetFrequencyHz > 0.0) << ','
-                << CsvNumber("%.3f", r.targetCents, answers) << ','
-                << CsvNumber("%.3f", r.decaySeconds, r.decaySeconds > 0.0) << ','
-                << CsvNumber("%.1f", r.levelDb) << '\n';
-        }
-    }
+    out << "\xEF\xBB\xBF" << lines;
     out.close();
     if (!out) {
         error = "\u201e" + path + "\u201c konnte nicht vollständig geschrieben werden.";
         return false;
     }
     return true;
+}
+
+} // namespace
+
+std::string cProject::StepsCsvPath(const std::string& csvPath)
+{
+    std::string stem = csvPath;
+    if (stem.size() >= 4 && strcasecmp(stem.c_str() + stem.size() - 4, ".csv") == 0)
+        stem.resize(stem.size() - 4);
+    return stem + "-Schritte.csv";
+}
+
+bool cProject::ExportCsv(const std::string& path, const cCsvFormat& format, std::string& error) const
+{
+    std::vector<std::string> header = {
+        "Stab", "Länge (mm)", "Breite (mm)", "Zeit", "Abtastrate (Hz)", "FFT-Größe", "Fenster", "Kammerton (Hz)",
+        "Sollton (Hz)", "Stimmziel", "Frequenz verfeinert", "Mindestpegel (dB)", "Zeile", "Note", "Frequenz (Hz)",
+        "Cent", "Zielverhältnis", "Sollfrequenz (Hz)", "Abweichung (Cent)", "Abklingzeit (s)", "Pegel (dB)"};
+    for (std::string& name : header)
+        name = CsvCell(name, format);
+    std::string lines = CsvLine(header, format);
+    const std::vector<cBar> bars = Bars();
+    const char* windows[] = {"Rechteck", "Hanning", "Hamming"};
+    for (const cStoredStrike& s : Strikes()) {
+        const cBar* bar = nullptr;
+        for (const cBar& b : bars)
+            if (cBar::Key(b.name) == cBar::Key(s.bar))
+                bar = &b;
+        const bool sized = bar && bar->length > 0.0;
+        std::string target;
+        for (const double r : s.settings.targetRatios)
+            target += (target.empty() ? "" : ":") + CsvDecimal("%g", r, format);
+        const std::string time = CsvCell(LocalTime(s.time), format);
+        for (std::size_t k = 0; k < s.rows.size(); ++k) {
+            const cStoredRow& r = s.rows[k];
+            const bool answers = r.targetRatio != 0.0;
+            lines += CsvLine(
+                {CsvText(s.bar, format), CsvNumber("%.2f", sized ? bar->length : 0.0, format, sized),
+                 CsvNumber("%.2f", sized ? bar->width : 0.0, format, sized), time,
+                 std::to_string(s.settings.sampleRate), std::to_string(s.settings.fftSize),
+                 s.settings.window >= 0 && s.settings.window < 3 ? windows[s.settings.window] : "",
+                 CsvNumber("%.1f", s.settings.referencePitch, format),
+                 CsvNumber("%.4f", s.settings.intendedNote, format, s.settings.intendedNote > 0.0),
+                 CsvCell(target, format), s.settings.fineFrequency ? "1" : "0",
+                 CsvNumber("%.0f", s.settings.levelFloor, format), std::to_string(k + 1), CsvText(r.note, format),
+                 CsvNumber("%.4f", r.frequencyHz, format), CsvNumber("%.3f", r.cents, format),
+                 CsvNumber("%g", r.targetRatio, format, answers),
+                 CsvNumber("%.4f", r.targetFrequencyHz, format, answers && r.targetFrequencyHz > 0.0),
+                 CsvNumber("%.3f", r.targetCents, format, answers),
+                 CsvNumber("%.3f", r.decaySeconds, format, r.decaySeconds > 0.0),
+                 CsvNumber("%.1f", r.levelDb, format)},
+                format);
+        }
+    }
+    return WriteCsv(path, lines, error) && ExportSteps(StepsCsvPath(path), format, error);
+}
+
+bool cProject::ExportSteps(const std::string& path, const cCsvFormat& format, std::string& error) const
+{
+    const std::vector<cBar> bars = Bars();
+    std::size_t partials = 0, cuts = 0;
+    for (const cBar& bar : bars) {
+        for (const cBarStepMade& step : bar.history) {
+            partials = std::max(partials, step.centsBefore.size());
+            cuts = std::max(cuts, step.cuts.size());
+        }
+    }
+    // As many columns as the longest step needs: a spreadsheet sorts and sums by column.
+    std::vector<std::string> header = {"Stab", "Zeit", "Schritt", "Kürzung je Ende (mm)"};
+    for (std::size_t k = 1; k <= partials; ++k)
+        header.push_back("Abweichung Teilton " + std::to_string(k) + " vorher (Cent)");
+    for (std::size_t k = 1; k <= cuts; ++k) {
+        const std::string cut = "Schnitt " + std::to_string(k);
+        header.insert(header.end(), {cut + " von (mm)", cut + " bis (mm)", cut + " Tiefe am Anfang (mm)",
+                                     cut + " Tiefe am Ende (mm)"});
+    }
+    for (std::string& name : header)
+        name = CsvCell(name, format);
+    std::string lines = CsvLine(header, format);
+    for (const cBar& bar : bars) {
+        for (std::size_t n = 0; n < bar.history.size(); ++n) {
+            const cBarStepMade& step = bar.history[n];
+            std::vector<std::string> cells = {CsvText(bar.name, format), CsvCell(LocalTime(step.time), format),
+                                              std::to_string(n + 1), CsvNumber("%.3f", step.trimEachEnd, format)};
+            for (std::size_t k = 0; k < partials; ++k)
+                cells.push_back(CsvNumber("%.3f", k < step.centsBefore.size() ? step.centsBefore[k] : 0.0, format,
+                                          k < step.centsBefore.size()));
+            for (std::size_t k = 0; k < cuts; ++k) {
+                const bool made = k < step.cuts.size();
+                const cBarCut cut = made ? step.cuts[k] : cBarCut{};
+                for (const double mm : {cut.from, cut.to, cut.depthFrom, cut.depthTo})
+                    cells.push_back(CsvNumber("%.3f", mm, format, made));
+            }
+            lines += CsvLine(cells, format);
+        }
+    }
+    return WriteCsv(path, lines, error);
 }
 
 namespace {

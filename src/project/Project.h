@@ -2,6 +2,7 @@
 
 #include "dsp/ReadingSettings.h"
 #include "project/Bar.h"
+#include "project/CsvFormat.h"
 
 #include <cstdint>
 #include <ctime>
@@ -69,9 +70,13 @@ public:
     // Every strike, oldest first; samples only when asked for.
     std::vector<cStoredStrike> Strikes(bool withSamples = false) const;
     bool Load(int64_t id, cStoredStrike& strike) const;
-    // One line per row of every strike, with the bar, the local time and the settings, numbers
-    // in columns of their own under a header that names them.
-    bool ExportCsv(const std::string& path, std::string& error) const;
+    // One line per row of every strike, with the bar, its size, the local time and the
+    // settings, numbers in columns of their own under a header that names them; and beside it,
+    // at StepsCsvPath, one line per step made on a bar. UTF-8 with a byte-order mark, so that
+    // a spreadsheet reads the umlauts as such.
+    bool ExportCsv(const std::string& path, const cCsvFormat& format, std::string& error) const;
+    // "Marimba-Schritte.csv" for "Marimba.csv".
+    static std::string StepsCsvPath(const std::string& csvPath);
 
     // A stored time ("2026-12-15T15:19:14Z", UTC) as seconds; false for anything else.
     static bool ParseTime(const std::string& utc, std::time_t& seconds);
@@ -107,6 +112,7 @@ private:
     bool Migrate(int version, std::string& error);
     bool Read(int64_t id, bool withSamples, cStoredStrike& strike) const;
     bool WriteBar(const cBar& bar, std::string& reason);
+    bool ExportSteps(const std::string& path, const cCsvFormat& format, std::string& error) const;
 
     sqlite3* m_db = nullptr;
 };

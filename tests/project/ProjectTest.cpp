@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -131,9 +132,9 @@ TEST_F(Projects, StoredStrikesComeBackAsTheyWereAfterReopening)
     EXPECT_FALSE(project.Load(read[0].id, gone));
 }
 
-// The fields of CSV text as a spreadsheet reads them: quoted fields may hold commas, quotes
-// doubled and line breaks.
-std::vector<std::vector<std::string>> ParseCsv(std::istream& in)
+// The fields of CSV text as a spreadsheet reads them: quoted fields may hold the separator,
+// quotes doubled and line breaks.
+std::vector<std::vector<std::string>> ParseCsv(std::istream& in, char separator = ',')
 {
     std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
     bool quoted = false;
@@ -148,7 +149,7 @@ std::vector<std::vector<std::string>> ParseCsv(std::istream& in)
                 quoted = false;
         } else if (c == '"') {
             quoted = true;
-        } else if (c == ',') {
+        } else if (c == separator) {
             records.back().emplace_back();
         } else if (c == '\n') {
             records.emplace_back(1);
@@ -159,6 +160,16 @@ std::vector<std::vector<std::string>> ParseCsv(std::istream& in)
     if (records.back().size() == 1 && records.back()[0].empty())
         records.pop_back();
     return records;
+}
+
+// A CSV file as a spreadsheet opens it: the byte-order mark tells it UTF-8 and is no text.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& path, char separator)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string mark(3, '\0');
+    in.read(&mark[0], 3);
+    EXPECT_EQ(mark, "\xEF\xBB\xBF") << path;
+    return ParseCsv(in, separator);
 }
 
 TEST_F(Projects, ExportedCsvHasANamedColumnPerNumberAndALinePerRow)
@@ -173,14 +184,13 @@ TEST_F(Projects, ExportedCsvHasANamedColumnPerNumberAndALinePerRow)
             s.bar = "=SUMME(A1:A9)";  // a name is never a formula
         ASSERT_TRUE(project.Store(s, error));
     }
-    ASSERT_TRUE(project.ExportCsv(Path("p.csv"), error)) << error;
-    std::ifstream in(Path("p.csv"), std::ios::binary);
-    const auto records = ParseCsv(in);
+    ASSERT_TRUE(project.ExportCsv(Path("p.csv"), cCsvFormat{',', '.'}, error)) << error;
+    const auto records = ReadCsv(Path("p.csv"), ',');
     ASSERT_EQ(records.size(), 1u + 3u + 2u);
     const std::vector<std::string> header = {
-        "Stab", "Zeit", "Abtastrate (Hz)", "FFT-Größe", "Fenster", "Kammerton (Hz)", "Stimmziel",
-        "Frequenz verfeinert", "Mindestpegel (dB)", "Zeile", "Note", "Frequenz (Hz)", "Cent", "Zielverhältnis",
-        "Sollfrequenz (Hz)", "Abweichung (Cent)", "Abklingzeit (s)", "Pegel (dB)"};
+        "Stab", "Länge (mm)", "Breite (mm)", "Zeit", "Abtastrate (Hz)", "FFT-Größe", "Fenster", "Kammerton (Hz)",
+        "Sollton (Hz)", "Stimmziel", "Frequenz verfeinert", "Mindestpegel (dB)", "Zeile", "Note", "Frequenz (Hz)",
+        "Cent", "Zielverhältnis", "Sollfrequenz (Hz)", "Abweichung (Cent)", "Abklingzeit (s)", "Pegel (dB)"};
     EXPECT_EQ(records[0], header);
     auto column = [&](const char* name) {
         return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
@@ -207,7 +217,7 @@ TEST_F(Projects, ExportedCsvHasANamedColumnPerNumberAndALinePerRow)
     EXPECT_EQ(number(records[2][column("Pegel (dB)")]), -6.0);
     EXPECT_EQ(number(records[1][column("Kammerton (Hz)")]), 443.5);
     EXPECT_EQ(records[4][0], "'=SUMME(A1:A9)");
-    EXPECT_FALSE(project.ExportCsv(Path("no/such/folder/p.csv"), error));
+    EXPECT_FALSE(project.ExportCsv(Path("no/such/folder/p.csv"), cCsvFormat{',', '.'}, error));
     EXPECT_NE(error.find("no/such/folder"), std::string::npos);
 }
 
@@ -969,6 +979,201 @@ TEST_F(Projects, TheBarOnTheBenchIsRememberedAcrossReopening)
     std::string error;
     ASSERT_TRUE(project.Open(path, error)) << error;
     EXPECT_EQ(project.Bench(), "");
+}
+
+TEST_F(Projects, ExportedCsvOpensInTheUsersSpreadsheet)
+{
+    const struct
+    {
+        cCsvFormat format;
+        const char* length;
+        const char* intended;
+        const char* target;
+        const char* frequency;
+    } cases[] = {
+        {{';', ','}, "460,50", "349,2282", "1:3,9:10", "525,8800"},
+        {{',', '.'}, "460.50", "349.2282", "1:3.9:10", "525.8800"},
+    };
+    cProject project;
+    std::string error;
+    ASSERT_TRUE(project.Create(Path("p.zelomar"), "Xylophon", error)) << error;
+    cBar bar = Arched("F4");
+    bar.length = 460.5;
+    bar.profile.back().position = bar.length;
+    ASSERT_TRUE(project.StoreBar(bar, error)) << error;
+    cStoredStrike tuned = Strike("f4", 0.1f, 2);
+    tuned.settings.intendedNote = 349.2282314330039;
+    tuned.settings.targetRatios = {1.0, 3.9, 10.0};
+    ASSERT_TRUE(project.Store(tuned, error)) << error;
+    const std::string awkward = "Stab; \"links\", 3\nneu";
+    cStoredStrike loose = Strike(awkward, 0.2f, 1);
+    ASSERT_TRUE(project.Store(loose, error)) << error;
+
+    for (const auto& c : cases) {
+        const std::string path = Path(std::string("p") + c.format.separator + ".csv");
+        ASSERT_TRUE(project.ExportCsv(path, c.format, error)) << error;
+        const auto records = ReadCsv(path, c.format.separator);
+        ASSERT_EQ(records.size(), 1u + 2u + 1u) << c.format.separator;
+        const std::vector<std::string>& header = records[0];
+        auto cell = [&](std::size_t record, const char* name) {
+            const auto at = std::find(header.begin(), header.end(), name);
+            EXPECT_NE(at, header.end()) << name;
+            return at == header.end() ? std::string() : records[record][at - header.begin()];
+        };
+        for (std::size_t r = 1; r < records.size(); ++r)
+            ASSERT_EQ(records[r].size(), header.size()) << c.format.separator << r;
+        EXPECT_EQ(cell(1, "Stab"), "f4");
+        EXPECT_EQ(cell(1, "Länge (mm)"), c.length);
+        EXPECT_EQ(cell(1, "Breite (mm)"), std::string("60") + c.format.decimal + "00");
+        EXPECT_EQ(cell(1, "Sollton (Hz)"), c.intended);
+        EXPECT_EQ(cell(1, "Stimmziel"), c.target);
+        EXPECT_EQ(cell(1, "Frequenz (Hz)"), c.frequency);
+        EXPECT_EQ(cell(2, "Pegel (dB)"), std::string("-6") + c.format.decimal + "0");
+        EXPECT_EQ(cell(3, "Stab"), awkward) << "quoted, it stays one cell";
+        EXPECT_EQ(cell(3, "Länge (mm)"), "") << "no bar stored under that name";
+        EXPECT_EQ(cell(3, "Sollton (Hz)"), "") << "none";
+        // Cells quoted only where they must be, as a spreadsheet writes them itself.
+        std::ifstream in(path, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string sep(1, c.format.separator);
+        EXPECT_NE(text.find(sep + c.length + sep), std::string::npos) << text;
+        EXPECT_NE(text.find("\"Stab; \"\"links\"\", 3\nneu\""), std::string::npos) << text;
+        const char other = c.format.decimal == ',' ? '.' : ',';
+        for (std::size_t r = 1; r < records.size(); ++r)
+            for (const char* name : {"Länge (mm)", "Kammerton (Hz)", "Frequenz (Hz)", "Cent", "Pegel (dB)"})
+                EXPECT_EQ(cell(r, name).find(other), std::string::npos) << name << ": " << cell(r, name);
+    }
+}
+
+TEST_F(Projects, StepsAreExportedBesideTheStrikes)
+{
+    EXPECT_EQ(cProject::StepsCsvPath("/home/a/Marimba.csv"), "/home/a/Marimba-Schritte.csv");
+    EXPECT_EQ(cProject::StepsCsvPath("Marimba.CSV"), "Marimba-Schritte.csv");
+    EXPECT_EQ(cProject::StepsCsvPath("Marimba"), "Marimba-Schritte.csv");
+
+    cProject project;
+    std::string error;
+    ASSERT_TRUE(project.Create(Path("s.zelomar"), "Marimba", error)) << error;
+    ASSERT_TRUE(project.StoreBar(Arched("F4"), error)) << error;
+    ASSERT_TRUE(project.StoreBar(Arched("G4"), error)) << error;
+    ASSERT_TRUE(project.StoreBar(Arched("A4"), error)) << error;
+    cBarStepMade cut;
+    cut.time = "2026-12-15T15:19:14Z";
+    cut.cuts = {{150.0, 180.0, 0.4, 0.125, 0.4}, {280.0, 310.0, 0.4, 0.4, 0.125}};
+    cut.centsBefore = {14.25, -3.5, 41.0};
+    cBarStepMade trim;
+    trim.time = "2026-12-15T15:30:00Z";
+    trim.trimEachEnd = 1.25;
+    ASSERT_TRUE(project.RecordStep("G4", cut, error)) << error;
+    ASSERT_TRUE(project.RecordStep("F4", trim, error)) << error;
+    ASSERT_TRUE(project.RecordStep("G4", trim, error)) << error;
+    ASSERT_TRUE(project.ExportCsv(Path("s.csv"), cCsvFormat{';', ','}, error)) << error;
+
+    const auto records = ReadCsv(Path("s-Schritte.csv"), ';');
+    const std::vector<std::string> header = {
+        "Stab", "Zeit", "Schritt", "Kürzung je Ende (mm)", "Abweichung Teilton 1 vorher (Cent)",
+        "Abweichung Teilton 2 vorher (Cent)", "Abweichung Teilton 3 vorher (Cent)", "Schnitt 1 von (mm)",
+        "Schnitt 1 bis (mm)", "Schnitt 1 Tiefe am Anfang (mm)", "Schnitt 1 Tiefe am Ende (mm)", "Schnitt 2 von (mm)",
+        "Schnitt 2 bis (mm)", "Schnitt 2 Tiefe am Anfang (mm)", "Schnitt 2 Tiefe am Ende (mm)"};
+    const std::string local = cProject::LocalTime("2026-12-15T15:30:00Z");
+    const std::vector<std::vector<std::string>> expected = {
+        header,
+        {"F4", local, "1", "1,250", "", "", "", "", "", "", "", "", "", "", ""},
+        {"G4", cProject::LocalTime(cut.time), "1", "0,000", "14,250", "-3,500", "41,000", "150,000", "180,000",
+         "0,125", "0,400", "280,000", "310,000", "0,400", "0,125"},
+        {"G4", local, "2", "1,250", "", "", "", "", "", "", "", "", "", "", ""},
+    };
+    EXPECT_EQ(records, expected);
+
+    ASSERT_TRUE(project.ExportCsv(Path("p.csv"), cCsvFormat{',', '.'}, error)) << error;
+    const auto points = ReadCsv(Path("p-Schritte.csv"), ',');
+    ASSERT_EQ(points.size(), expected.size());
+    EXPECT_EQ(points[2][9], "0.125");
+    EXPECT_EQ(points[2][5], "-3.500");
+
+    // Nowhere to write the steps: the export says so.
+    fs::create_directory(Path("t-Schritte.csv"));
+    EXPECT_FALSE(project.ExportCsv(Path("t.csv"), cCsvFormat{}, error));
+    EXPECT_NE(error.find("t-Schritte.csv"), std::string::npos) << error;
+}
+
+// The user's locale as the C library finds it: real locales compiled from the system's
+// sources into a folder of the test's own, as few systems have them installed.
+class CsvLocales : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        char folder[] = "/tmp/zelomar-locales.XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        s_folder = folder;
+        for (const char* name : {"de_DE", "en_US"}) {
+            const std::string make = std::string("localedef -i ") + name + " -f UTF-8 " + s_folder + "/" + name +
+                                     ".UTF-8 >/dev/null 2>&1";
+            s_made = std::system(make.c_str()) == 0 && s_made;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ignored;
+        fs::remove_all(s_folder, ignored);
+    }
+    void SetUp() override
+    {
+        if (!s_made)
+            GTEST_SKIP() << "localedef could not compile de_DE and en_US";
+        for (const char* variable : kVariables) {
+            const char* value = std::getenv(variable);
+            m_saved.emplace_back(value != nullptr, value ? value : "");
+        }
+        setenv("LOCPATH", s_folder.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        for (std::size_t i = 0; i < m_saved.size(); ++i)
+            m_saved[i].first ? setenv(kVariables[i], m_saved[i].second.c_str(), 1) : unsetenv(kVariables[i]);
+    }
+
+    static constexpr const char* kVariables[] = {"LC_ALL", "LC_NUMERIC", "LANG", "LOCPATH"};
+    static inline std::string s_folder;
+    static inline bool s_made = true;
+    std::vector<std::pair<bool, std::string>> m_saved;
+};
+
+TEST_F(CsvLocales, TheDecimalPointOnlyWhereARealLocaleUsesIt)
+{
+    const struct
+    {
+        const char* all;
+        const char* numeric;
+        const char* lang;
+        char separator;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, ';'},
+        {nullptr, nullptr, "C", ';'},
+        {nullptr, nullptr, "POSIX", ';'},
+        {nullptr, nullptr, "C.UTF-8", ';'},
+        {nullptr, nullptr, "de_DE.UTF-8", ';'},
+        {nullptr, nullptr, "en_US.UTF-8", ','},
+        {"", "", "en_US.UTF-8", ','},  // set but empty: as if unset
+        {nullptr, "en_US.UTF-8", "de_DE.UTF-8", ','},
+        {nullptr, "de_DE.UTF-8", "en_US.UTF-8", ';'},
+        {nullptr, "C", "en_US.UTF-8", ';'},
+        {"de_DE.UTF-8", nullptr, "en_US.UTF-8", ';'},
+        {"en_US.UTF-8", "C", "de_DE.UTF-8", ','},
+        {nullptr, nullptr, "xx_YY.UTF-8", ';'},  // not installed
+        {nullptr, "en_US.UTF-8", "xx_YY.UTF-8", ';'},
+    };
+    for (const auto& c : cases) {
+        const char* values[] = {c.all, c.numeric, c.lang};
+        for (int i = 0; i < 3; ++i)
+            values[i] ? setenv(kVariables[i], values[i], 1) : unsetenv(kVariables[i]);
+        const cCsvFormat format = cCsvFormat::ForLocale();
+        const std::string name = std::string(c.all ? c.all : "-") + " " + (c.numeric ? c.numeric : "-") + " " +
+                                 (c.lang ? c.lang : "-");
+        EXPECT_EQ(format.separator, c.separator) << name;
+        EXPECT_EQ(format.decimal, c.separator == ';' ? ',' : '.') << name;
+    }
 }
 
 } // namespace
