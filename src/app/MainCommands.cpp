@@ -422,7 +422,7 @@ void cMain::OnMenuExport(wxCommandEvent&)
     if (dialog.ShowModal() != wxID_OK)
         return;
     std::string error;
-    if (!m_project->ExportCsv(dialog.GetPath().utf8_string(), error))
+    if (!m_project->ExportCsv(dialog.GetPath().utf8_string(), cCsvFormat::ForLocale(), error))
         ShowError(error);
 }
 

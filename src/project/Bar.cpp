@@ -19,6 +19,14 @@ std::string cBar::Key(const std::string& name)
     return key;
 }
 
+bool cBar::IsTolerance(double cents)
+{
+    for (const double tolerance : kTolerances)
+        if (cents == tolerance)
+            return true;
+    return false;
+}
+
 const cBarMaterial* cBar::Preset(const std::string& name)
 {
     for (const cBarMaterial& material : kBarMaterials)

@@ -3,6 +3,7 @@
 #include "dsp/BarHint.h"
 #include "dsp/BarModel.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@ struct cBarStepMade
     std::string time;           // ISO 8601, UTC
     std::vector<cBarCut> cuts;  // mm, in the bar's coordinates before the trim
     double trimEachEnd = 0.0;   // mm
+    // Of each target partial, in cents from its target, as measured before the step; empty
+    // for steps stored before these were kept.
+    std::vector<double> centsBefore;
+    // As read from a project: the step holds the profile and length from before it, so
+    // that cProject::UndoStep can take it back. Steps stored before these were kept do not.
+    bool undoable = false;
 };
 
 // A bar of an instrument as its maker knows it: what it should sound, its shape, its
@@ -31,6 +38,11 @@ struct cBar
     double youngsModulus = 0.0;  // GPa; 0: not known, calibrated from the fundamental
     double eOverG = 0.0;
     std::vector<cBarStepMade> history;  // oldest first
+    // Cents within which every target partial counts as tuned; one of kTolerances.
+    double tolerance = 1.0;
+
+    static constexpr std::array<double, 4> kTolerances = {0.5, 1.0, 2.0, 3.0};
+    static bool IsTolerance(double cents);
 
     static std::string Trimmed(const std::string& name);
     // The name trimmed, its ASCII letters in lower case: "c5 " and "C5" are one bar.

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +44,18 @@ const char* const kMigrations[] = {
     "CREATE TABLE bar_step (id INTEGER PRIMARY KEY,"
     " bar INTEGER NOT NULL REFERENCES bar(id) ON DELETE CASCADE, time TEXT NOT NULL,"
     " cuts_mm TEXT NOT NULL, trim_mm_each_end REAL NOT NULL);",
+    // 2 -> 3: what a stored strike was read against, each bar's tolerance, the bar on the
+    // bench, and with each step what undoing it restores. A step's profile before it is
+    // the bar's thickness_mm text as it was, so that undoing gives back the same bits; NULL
+    // in steps stored before, which cannot be undone. A cut's end depths are pairs beside
+    // cuts_mm; NULL in older steps, whose cuts were as deep at both ends.
+    "ALTER TABLE strike ADD COLUMN intended_note_hz REAL;"
+    "ALTER TABLE bar ADD COLUMN tolerance_cents REAL NOT NULL DEFAULT 1;"
+    "ALTER TABLE bar_step ADD COLUMN cut_end_depths_mm TEXT;"
+    "ALTER TABLE bar_step ADD COLUMN cents_before TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE bar_step ADD COLUMN thickness_mm_before TEXT;"
+    "ALTER TABLE bar_step ADD COLUMN length_mm_before REAL;"
+    "ALTER TABLE project ADD COLUMN bench TEXT NOT NULL DEFAULT '';",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == cProject::kSchemaVersion);
 
@@ -116,14 +130,6 @@ std::string Now()
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return text;
-}
-
-std::string Csv(const std::string& field)
-{
-    std::string quoted = "\"";
-    for (char c : field)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
 }
 
 } // namespace
@@ -250,6 +256,14 @@ bool cProject::Open(const std::string& path, std::string& error)
     if (!name.Ok() || name.Step() != SQLITE_ROW)
         return Refuse("Die Datei ist beschädigt.", error);
     m_name = name.Text(0);
+    // Anything else would tune a bar to a tolerance the bench cannot show.
+    Statement tolerances(m_db, "SELECT name, tolerance_cents FROM bar ORDER BY id");
+    while (tolerances.Step() == SQLITE_ROW) {
+        if (!cBar::IsTolerance(tolerances.Real(1)))
+            return Refuse("Der Stab \u201e" + tolerances.Text(0) + "\u201c hat eine Toleranz von " +
+                              tolerances.Text(1) + " Cent; erlaubt sind 0,5, 1, 2 und 3 Cent.",
+                          error);
+    }
     return Exec("PRAGMA foreign_keys = ON", reason);
 }
 
@@ -273,8 +287,8 @@ bool cProject::Store(cStoredStrike& strike, std::string& error)
     {
         Statement insert(m_db,
                          "INSERT INTO strike (time, bar, samples, sample_rate, fft_size, window,"
-                         " reference_pitch, target_ratios, fine_frequency, level_floor)"
-                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                         " reference_pitch, target_ratios, fine_frequency, level_floor, intended_note_hz)"
+                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert.Bind(1, strike.time);
         insert.Bind(2, strike.bar);
         insert.BindBlob(3, strike.samples.data(), strike.samples.size() * sizeof(float));
@@ -288,6 +302,10 @@ bool cProject::Store(cStoredStrike& strike, std::string& error)
             insert.Bind(10, strike.settings.levelFloor);
         else
             insert.BindNull(10);
+        if (strike.settings.intendedNote != 0.0)
+            insert.Bind(11, strike.settings.intendedNote);
+        else
+            insert.BindNull(11);
         if (!insert.Ok() || insert.Step() != SQLITE_DONE)
             return fail(sqlite3_errmsg(m_db));
     }
@@ -362,11 +380,11 @@ bool cProject::Read(int64_t id, bool withSamples, cStoredStrike& strike) const
     // The samples are most of a project's bytes: the list of strikes leaves them on disk.
     Statement select(m_db, withSamples
                                ? "SELECT id, time, bar, samples, sample_rate, fft_size, window,"
-                                 " reference_pitch, target_ratios, fine_frequency, level_floor"
-                                 " FROM strike WHERE id = ?"
+                                 " reference_pitch, target_ratios, fine_frequency, level_floor,"
+                                 " intended_note_hz FROM strike WHERE id = ?"
                                : "SELECT id, time, bar, x'', sample_rate, fft_size, window,"
-                                 " reference_pitch, target_ratios, fine_frequency, level_floor"
-                                 " FROM strike WHERE id = ?");
+                                 " reference_pitch, target_ratios, fine_frequency, level_floor,"
+                                 " intended_note_hz FROM strike WHERE id = ?");
     select.Bind(1, id);
     if (!select.Ok() || select.Step() != SQLITE_ROW)
         return false;
@@ -381,6 +399,7 @@ bool cProject::Read(int64_t id, bool withSamples, cStoredStrike& strike) const
     strike.settings.targetRatios = ParseNumbers(select.Text(8));
     strike.settings.fineFrequency = select.Int(9) != 0;
     strike.settings.levelFloor = select.Null(10) ? HUGE_VAL : select.Real(10);
+    strike.settings.intendedNote = select.Null(11) ? 0.0 : select.Real(11);
     strike.rows.clear();
     Statement rows(m_db,
                    "SELECT note, frequency, cent, target, target_frequency, deviation, frequency_hz,"
@@ -428,62 +447,163 @@ std::string cProject::LocalTime(const std::string& utc)
 
 namespace {
 
-// A text cell. One that starts like a formula is kept from being one in a spreadsheet.
-std::string CsvText(const std::string& text)
+// A cell, quoted only where a spreadsheet would otherwise split it or end its line.
+std::string CsvCell(const std::string& text, const cCsvFormat& format)
 {
-    const bool formula = !text.empty() && std::string("=+-@\t\r").find(text.front()) != std::string::npos;
-    return Csv(formula ? "'" + text : text);
+    if (text.find_first_of(std::string{format.separator, '"', '\n', '\r'}) == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
 }
 
-// A number cell: empty where there is none.
-std::string CsvNumber(const char* format, double value, bool present = true)
+// A text cell. One that starts like a formula is kept from being one in a spreadsheet.
+std::string CsvText(const std::string& text, const cCsvFormat& format)
+{
+    const bool formula = !text.empty() && std::string("=+-@\t\r").find(text.front()) != std::string::npos;
+    return CsvCell(formula ? "'" + text : text, format);
+}
+
+// A number as the spreadsheet reads one, with its decimal mark; empty where there is none.
+std::string CsvDecimal(const char* printf, double value, const cCsvFormat& format, bool present = true)
 {
     if (!present || !std::isfinite(value))
         return "";
     char text[40];
-    std::snprintf(text, sizeof text, format, value);
+    std::snprintf(text, sizeof text, printf, value);
+    // Whatever mark the C library's locale gave it.
+    for (char* c = text; *c; ++c)
+        if (*c == '.' || *c == ',')
+            *c = format.decimal;
     return text;
 }
 
-} // namespace
+std::string CsvNumber(const char* printf, double value, const cCsvFormat& format, bool present = true)
+{
+    return CsvCell(CsvDecimal(printf, value, format, present), format);
+}
 
-bool cProject::ExportCsv(const std::string& path, std::string& error) const
+// One line of cells.
+std::string CsvLine(const std::vector<std::string>& cells, const cCsvFormat& format)
+{
+    std::string line;
+    for (std::size_t k = 0; k < cells.size(); ++k)
+        line += (k == 0 ? "" : std::string(1, format.separator)) + cells[k];
+    return line + "\n";
+}
+
+bool WriteCsv(const std::string& path, const std::string& lines, std::string& error)
 {
     std::ofstream out(path, std::ios::binary);
     if (!out) {
         error = "\u201e" + path + "\u201c kann nicht geschrieben werden.";
         return false;
     }
-    out << "Stab,Zeit,Abtastrate (Hz),FFT-Größe,Fenster,Kammerton (Hz),Stimmziel,Frequenz verfeinert,"
-           "Mindestpegel (dB),Zeile,Note,Frequenz (Hz),Cent,Zielverhältnis,Sollfrequenz (Hz),"
-           "Abweichung (Cent),Abklingzeit (s),Pegel (dB)\n";
-    const char* windows[] = {"Rechteck", "Hanning", "Hamming"};
-    for (const cStoredStrike& s : Strikes()) {
-        std::string target;
-        for (const double r : s.settings.targetRatios)
-            target += (target.empty() ? "" : ":") + CsvNumber("%g", r);
-        const std::string time = LocalTime(s.time);
-        for (std::size_t k = 0; k < s.rows.size(); ++k) {
-            const cStoredRow& r = s.rows[k];
-            const bool answers = r.targetRatio != 0.0;
-            out << CsvText(s.bar) << ',' << Csv(time) << ',' << s.settings.sampleRate << ',' << s.settings.fftSize
-                << ',' << Csv(s.settings.window >= 0 && s.settings.window < 3 ? windows[s.settings.window] : "")
-                << ',' << CsvNumber("%.1f", s.settings.referencePitch) << ',' << Csv(target) << ','
-                << (s.settings.fineFrequency ? 1 : 0) << ',' << CsvNumber("%.0f", s.settings.levelFloor) << ','
-                << k + 1 << ',' << CsvText(r.note) << ',' << CsvNumber("%.4f", r.frequencyHz) << ','
-                << CsvNumber("%.3f", r.cents) << ',' << CsvNumber("%g", r.targetRatio, answers) << ','
-                << CsvNumber("%.4f", r.targetFrequencyHz, answers && r.targetFrequencyHz > 0.0) << ','
-                << CsvNumber("%.3f", r.targetCents, answers) << ','
-                << CsvNumber("%.3f", r.decaySeconds, r.decaySeconds > 0.0) << ','
-                << CsvNumber("%.1f", r.levelDb) << '\n';
-        }
-    }
+    out << "\xEF\xBB\xBF" << lines;
     out.close();
     if (!out) {
         error = "\u201e" + path + "\u201c konnte nicht vollständig geschrieben werden.";
         return false;
     }
     return true;
+}
+
+} // namespace
+
+std::string cProject::StepsCsvPath(const std::string& csvPath)
+{
+    std::string stem = csvPath;
+    if (stem.size() >= 4 && strcasecmp(stem.c_str() + stem.size() - 4, ".csv") == 0)
+        stem.resize(stem.size() - 4);
+    return stem + "-Schritte.csv";
+}
+
+bool cProject::ExportCsv(const std::string& path, const cCsvFormat& format, std::string& error) const
+{
+    std::vector<std::string> header = {
+        "Stab", "Länge (mm)", "Breite (mm)", "Zeit", "Abtastrate (Hz)", "FFT-Größe", "Fenster", "Kammerton (Hz)",
+        "Sollton (Hz)", "Stimmziel", "Frequenz verfeinert", "Mindestpegel (dB)", "Zeile", "Note", "Frequenz (Hz)",
+        "Cent", "Zielverhältnis", "Sollfrequenz (Hz)", "Abweichung (Cent)", "Abklingzeit (s)", "Pegel (dB)"};
+    for (std::string& name : header)
+        name = CsvCell(name, format);
+    std::string lines = CsvLine(header, format);
+    const std::vector<cBar> bars = Bars();
+    const char* windows[] = {"Rechteck", "Hanning", "Hamming"};
+    for (const cStoredStrike& s : Strikes()) {
+        const cBar* bar = nullptr;
+        for (const cBar& b : bars)
+            if (cBar::Key(b.name) == cBar::Key(s.bar))
+                bar = &b;
+        const bool sized = bar && bar->length > 0.0;
+        std::string target;
+        for (const double r : s.settings.targetRatios)
+            target += (target.empty() ? "" : ":") + CsvDecimal("%g", r, format);
+        const std::string time = CsvCell(LocalTime(s.time), format);
+        for (std::size_t k = 0; k < s.rows.size(); ++k) {
+            const cStoredRow& r = s.rows[k];
+            const bool answers = r.targetRatio != 0.0;
+            lines += CsvLine(
+                {CsvText(s.bar, format), CsvNumber("%.2f", sized ? bar->length : 0.0, format, sized),
+                 CsvNumber("%.2f", sized ? bar->width : 0.0, format, sized), time,
+                 std::to_string(s.settings.sampleRate), std::to_string(s.settings.fftSize),
+                 s.settings.window >= 0 && s.settings.window < 3 ? windows[s.settings.window] : "",
+                 CsvNumber("%.1f", s.settings.referencePitch, format),
+                 CsvNumber("%.4f", s.settings.intendedNote, format, s.settings.intendedNote > 0.0),
+                 CsvCell(target, format), s.settings.fineFrequency ? "1" : "0",
+                 CsvNumber("%.0f", s.settings.levelFloor, format), std::to_string(k + 1), CsvText(r.note, format),
+                 CsvNumber("%.4f", r.frequencyHz, format), CsvNumber("%.3f", r.cents, format),
+                 CsvNumber("%g", r.targetRatio, format, answers),
+                 CsvNumber("%.4f", r.targetFrequencyHz, format, answers && r.targetFrequencyHz > 0.0),
+                 CsvNumber("%.3f", r.targetCents, format, answers),
+                 CsvNumber("%.3f", r.decaySeconds, format, r.decaySeconds > 0.0),
+                 CsvNumber("%.1f", r.levelDb, format)},
+                format);
+        }
+    }
+    return WriteCsv(path, lines, error) && ExportSteps(StepsCsvPath(path), format, error);
+}
+
+bool cProject::ExportSteps(const std::string& path, const cCsvFormat& format, std::string& error) const
+{
+    const std::vector<cBar> bars = Bars();
+    std::size_t partials = 0, cuts = 0;
+    for (const cBar& bar : bars) {
+        for (const cBarStepMade& step : bar.history) {
+            partials = std::max(partials, step.centsBefore.size());
+            cuts = std::max(cuts, step.cuts.size());
+        }
+    }
+    // As many columns as the longest step needs: a spreadsheet sorts and sums by column.
+    std::vector<std::string> header = {"Stab", "Zeit", "Schritt", "Kürzung je Ende (mm)"};
+    for (std::size_t k = 1; k <= partials; ++k)
+        header.push_back("Abweichung Teilton " + std::to_string(k) + " vorher (Cent)");
+    for (std::size_t k = 1; k <= cuts; ++k) {
+        const std::string cut = "Schnitt " + std::to_string(k);
+        header.insert(header.end(), {cut + " von (mm)", cut + " bis (mm)", cut + " Tiefe am Anfang (mm)",
+                                     cut + " Tiefe am Ende (mm)"});
+    }
+    for (std::string& name : header)
+        name = CsvCell(name, format);
+    std::string lines = CsvLine(header, format);
+    for (const cBar& bar : bars) {
+        for (std::size_t n = 0; n < bar.history.size(); ++n) {
+            const cBarStepMade& step = bar.history[n];
+            std::vector<std::string> cells = {CsvText(bar.name, format), CsvCell(LocalTime(step.time), format),
+                                              std::to_string(n + 1), CsvNumber("%.3f", step.trimEachEnd, format)};
+            for (std::size_t k = 0; k < partials; ++k)
+                cells.push_back(CsvNumber("%.3f", k < step.centsBefore.size() ? step.centsBefore[k] : 0.0, format,
+                                          k < step.centsBefore.size()));
+            for (std::size_t k = 0; k < cuts; ++k) {
+                const bool made = k < step.cuts.size();
+                const cBarCut cut = made ? step.cuts[k] : cBarCut{};
+                for (const double mm : {cut.from, cut.to, cut.depthFrom, cut.depthTo})
+                    cells.push_back(CsvNumber("%.3f", mm, format, made));
+            }
+            lines += CsvLine(cells, format);
+        }
+    }
+    return WriteCsv(path, lines, error);
 }
 
 namespace {
@@ -509,19 +629,30 @@ std::vector<double> CutNumbers(const std::vector<cBarCut>& cuts)
     return numbers;
 }
 
+std::vector<double> CutEndDepths(const std::vector<cBarCut>& cuts)
+{
+    std::vector<double> numbers;
+    for (const cBarCut& c : cuts) {
+        numbers.push_back(c.depthFrom);
+        numbers.push_back(c.depthTo);
+    }
+    return numbers;
+}
+
 } // namespace
 
 bool cProject::WriteBar(const cBar& bar, std::string& reason)
 {
     Statement upsert(m_db,
                      "INSERT INTO bar (key, name, note, target_ratios, length_mm, width_mm,"
-                     " thickness_mm, preset, density_kg_m3, youngs_gpa, e_over_g)"
-                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (key) DO UPDATE SET"
+                     " thickness_mm, preset, density_kg_m3, youngs_gpa, e_over_g, tolerance_cents)"
+                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (key) DO UPDATE SET"
                      " name = excluded.name, note = excluded.note,"
                      " target_ratios = excluded.target_ratios, length_mm = excluded.length_mm,"
                      " width_mm = excluded.width_mm, thickness_mm = excluded.thickness_mm,"
                      " preset = excluded.preset, density_kg_m3 = excluded.density_kg_m3,"
-                     " youngs_gpa = excluded.youngs_gpa, e_over_g = excluded.e_over_g");
+                     " youngs_gpa = excluded.youngs_gpa, e_over_g = excluded.e_over_g,"
+                     " tolerance_cents = excluded.tolerance_cents");
     upsert.Bind(1, cBar::Key(bar.name));
     upsert.Bind(2, cBar::Trimmed(bar.name));
     upsert.Bind(3, bar.note);
@@ -536,6 +667,7 @@ bool cProject::WriteBar(const cBar& bar, std::string& reason)
     else
         upsert.BindNull(10);
     upsert.Bind(11, bar.eOverG);
+    upsert.Bind(12, bar.tolerance);
     if (!upsert.Ok() || upsert.Step() != SQLITE_DONE) {
         reason = sqlite3_errmsg(m_db);
         return false;
@@ -564,6 +696,11 @@ bool cProject::StoreBar(const cBar& bar, std::string& error)
             return false;
         }
     }
+    if (!cBar::IsTolerance(bar.tolerance)) {
+        error = "Der Stab \u201e" + bar.name + "\u201c hat eine Toleranz, die es nicht gibt; erlaubt sind 0,5, 1, 2 "
+                "und 3 Cent.";
+        return false;
+    }
     std::string reason;
     if (WriteBar(bar, reason))
         return true;
@@ -577,7 +714,7 @@ std::vector<cBar> cProject::Bars() const
     if (!m_db)
         return bars;
     Statement select(m_db, "SELECT id, name, note, target_ratios, length_mm, width_mm, thickness_mm,"
-                           " preset, density_kg_m3, youngs_gpa, e_over_g FROM bar ORDER BY id");
+                           " preset, density_kg_m3, youngs_gpa, e_over_g, tolerance_cents FROM bar ORDER BY id");
     while (select.Step() == SQLITE_ROW) {
         cBar bar;
         bar.name = select.Text(1);
@@ -592,15 +729,24 @@ std::vector<cBar> cProject::Bars() const
         bar.density = select.Real(8);
         bar.youngsModulus = select.Null(9) ? 0.0 : select.Real(9);
         bar.eOverG = select.Real(10);
-        Statement steps(m_db, "SELECT time, cuts_mm, trim_mm_each_end FROM bar_step WHERE bar = ? ORDER BY id");
+        bar.tolerance = select.Real(11);
+        Statement steps(m_db, "SELECT time, cuts_mm, trim_mm_each_end, cut_end_depths_mm, cents_before,"
+                              " thickness_mm_before IS NOT NULL AND length_mm_before IS NOT NULL"
+                              " FROM bar_step WHERE bar = ? ORDER BY id");
         steps.Bind(1, select.Int(0));
         while (steps.Step() == SQLITE_ROW) {
             cBarStepMade step;
             step.time = steps.Text(0);
             const std::vector<double> cuts = ParseNumbers(steps.Text(1));
-            for (std::size_t i = 0; i + 2 < cuts.size(); i += 3)
-                step.cuts.push_back({cuts[i], cuts[i + 1], cuts[i + 2]});
+            const std::vector<double> ends = ParseNumbers(steps.Text(3));
+            for (std::size_t i = 0, k = 0; i + 2 < cuts.size(); i += 3, ++k) {
+                const bool paired = 2 * k + 1 < ends.size();
+                step.cuts.push_back({cuts[i], cuts[i + 1], cuts[i + 2], paired ? ends[2 * k] : cuts[i + 2],
+                                     paired ? ends[2 * k + 1] : cuts[i + 2]});
+            }
             step.trimEachEnd = steps.Real(2);
+            step.centsBefore = ParseNumbers(steps.Text(4));
+            step.undoable = steps.Int(5) != 0;
             bar.history.push_back(step);
         }
         bars.push_back(bar);
@@ -638,6 +784,17 @@ bool cProject::RecordStep(const std::string& name, const cBarStepMade& step, std
         error = "Der Stab \u201e" + bar.name + "\u201c hat kein Profil, in das der Schritt passt.";
         return false;
     }
+    // A NaN would end the list of numbers it is stored in.
+    std::vector<double> numbers = CutNumbers(step.cuts);
+    const std::vector<double> ends = CutEndDepths(step.cuts);
+    numbers.insert(numbers.end(), ends.begin(), ends.end());
+    numbers.insert(numbers.end(), step.centsBefore.begin(), step.centsBefore.end());
+    for (double x : numbers) {
+        if (!std::isfinite(x)) {
+            error = "Der Schritt am Stab \u201e" + bar.name + "\u201c enthält eine ungültige Zahl.";
+            return false;
+        }
+    }
     cBarModel model = bar.Model();
     cBarStep made;
     made.cuts = step.cuts;
@@ -647,19 +804,102 @@ bool cProject::RecordStep(const std::string& name, const cBarStepMade& step, std
     bar.length = model.m_length;
 
     std::string reason;
-    if (!Exec("BEGIN IMMEDIATE", reason) || !WriteBar(bar, reason))
+    if (!Exec("BEGIN IMMEDIATE", reason))
         return fail(reason);
-    Statement insert(m_db, "INSERT INTO bar_step (bar, time, cuts_mm, trim_mm_each_end)"
-                           " SELECT id, ?, ?, ? FROM bar WHERE key = ?");
-    insert.Bind(1, step.time.empty() ? Now() : step.time);
-    insert.Bind(2, Numbers(CutNumbers(step.cuts)));
-    insert.Bind(3, step.trimEachEnd);
-    insert.Bind(4, cBar::Key(name));
-    if (!insert.Ok() || insert.Step() != SQLITE_DONE)
+    {
+        // The bar's row before it is written anew: the profile and length to go back to.
+        Statement insert(m_db, "INSERT INTO bar_step (bar, time, cuts_mm, trim_mm_each_end, cut_end_depths_mm,"
+                               " cents_before, thickness_mm_before, length_mm_before)"
+                               " SELECT id, ?, ?, ?, ?, ?, thickness_mm, length_mm FROM bar WHERE key = ?");
+        insert.Bind(1, step.time.empty() ? Now() : step.time);
+        insert.Bind(2, Numbers(CutNumbers(step.cuts)));
+        insert.Bind(3, step.trimEachEnd);
+        insert.Bind(4, Numbers(ends));
+        insert.Bind(5, Numbers(step.centsBefore));
+        insert.Bind(6, cBar::Key(name));
+        if (!insert.Ok() || insert.Step() != SQLITE_DONE)
+            return fail(sqlite3_errmsg(m_db));
+    }
+    if (!WriteBar(bar, reason))
+        return fail(reason);
+    if (!Exec("COMMIT", reason))
+        return fail(reason);
+    return true;
+}
+
+bool cProject::UndoStep(const std::string& name, std::string& error)
+{
+    cBar bar;
+    if (!m_db || !FindBar(name, bar)) {
+        error = "Keinen Stab \u201e" + name + "\u201c im Projekt.";
+        return false;
+    }
+    Statement last(m_db, "SELECT bar_step.id, thickness_mm_before IS NOT NULL AND length_mm_before IS NOT NULL"
+                         " FROM bar_step JOIN bar ON bar_step.bar = bar.id WHERE bar.key = ?"
+                         " ORDER BY bar_step.id DESC LIMIT 1");
+    last.Bind(1, cBar::Key(name));
+    if (!last.Ok() || last.Step() != SQLITE_ROW) {
+        error = "Am Stab \u201e" + bar.name + "\u201c wurde noch kein Schritt gemacht, der sich zurücknehmen ließe.";
+        return false;
+    }
+    if (last.Int(1) == 0) {
+        error = "Der letzte Schritt am Stab \u201e" + bar.name + "\u201c lässt sich nicht zurücknehmen: Er wurde mit "
+                "einer älteren Version von Zelomar gespeichert, die das Profil davor nicht aufbewahrt hat.";
+        return false;
+    }
+    auto fail = [&](const std::string& reason) {
+        std::string ignored;
+        Exec("ROLLBACK", ignored);
+        error = "\u201e" + m_path + "\u201c: Der Schritt konnte nicht zurückgenommen werden (" + reason + ").";
+        return false;
+    };
+    std::string reason;
+    if (!Exec("BEGIN IMMEDIATE", reason))
+        return fail(reason);
+    // Copied within SQLite: the profile's text and the length come back as they were stored.
+    Statement restore(m_db, "UPDATE bar SET (thickness_mm, length_mm) ="
+                            " (SELECT thickness_mm_before, length_mm_before FROM bar_step WHERE id = ?1)"
+                            " WHERE id = (SELECT bar FROM bar_step WHERE id = ?1)");
+    restore.Bind(1, last.Int(0));
+    if (!restore.Ok() || restore.Step() != SQLITE_DONE)
+        return fail(sqlite3_errmsg(m_db));
+    Statement remove(m_db, "DELETE FROM bar_step WHERE id = ?");
+    remove.Bind(1, last.Int(0));
+    if (!remove.Ok() || remove.Step() != SQLITE_DONE)
         return fail(sqlite3_errmsg(m_db));
     if (!Exec("COMMIT", reason))
         return fail(reason);
     return true;
+}
+
+bool cProject::SetBench(const std::string& name, std::string& error)
+{
+    if (!m_db) {
+        error = "Kein Projekt offen.";
+        return false;
+    }
+    cBar bar;
+    if (!cBar::Key(name).empty() && !FindBar(name, bar)) {
+        error = "Keinen Stab \u201e" + name + "\u201c im Projekt.";
+        return false;
+    }
+    // By its key: the bar stays on the bench when it is stored again under another spelling.
+    Statement update(m_db, "UPDATE project SET bench = ?");
+    update.Bind(1, cBar::Key(name));
+    if (!update.Ok() || update.Step() != SQLITE_DONE) {
+        error = "\u201e" + m_path + "\u201c: Der Stab auf der Werkbank konnte nicht gespeichert werden (" +
+                sqlite3_errmsg(m_db) + ").";
+        return false;
+    }
+    return true;
+}
+
+std::string cProject::Bench() const
+{
+    if (!m_db)
+        return "";
+    Statement select(m_db, "SELECT bar.name FROM project JOIN bar ON bar.key = project.bench");
+    return select.Ok() && select.Step() == SQLITE_ROW ? select.Text(0) : "";
 }
 
 std::vector<cStoredStrike> cProject::StrikesOf(const std::string& name, bool withSamples) const

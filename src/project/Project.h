@@ -2,6 +2,7 @@
 
 #include "dsp/ReadingSettings.h"
 #include "project/Bar.h"
+#include "project/CsvFormat.h"
 
 #include <cstdint>
 #include <ctime>
@@ -50,7 +51,7 @@ struct cStoredStrike
 class cProject
 {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     cProject() = default;
     ~cProject();
@@ -69,9 +70,13 @@ public:
     // Every strike, oldest first; samples only when asked for.
     std::vector<cStoredStrike> Strikes(bool withSamples = false) const;
     bool Load(int64_t id, cStoredStrike& strike) const;
-    // One line per row of every strike, with the bar, the local time and the settings, numbers
-    // in columns of their own under a header that names them.
-    bool ExportCsv(const std::string& path, std::string& error) const;
+    // One line per row of every strike, with the bar, its size, the local time and the
+    // settings, numbers in columns of their own under a header that names them; and beside it,
+    // at StepsCsvPath, one line per step made on a bar. UTF-8 with a byte-order mark, so that
+    // a spreadsheet reads the umlauts as such.
+    bool ExportCsv(const std::string& path, const cCsvFormat& format, std::string& error) const;
+    // "Marimba-Schritte.csv" for "Marimba.csv".
+    static std::string StepsCsvPath(const std::string& csvPath);
 
     // A stored time ("2026-12-15T15:19:14Z", UTC) as seconds; false for anything else.
     static bool ParseTime(const std::string& utc, std::time_t& seconds);
@@ -82,11 +87,19 @@ public:
     std::vector<cBar> Bars() const;
     bool FindBar(const std::string& name, cBar& bar) const;
     // A new bar, or the one of the same name replaced by this one, its name as given now
-    // (trimmed). Its history is kept: only RecordStep adds to it.
+    // (trimmed). Its history is kept: only RecordStep and UndoStep change it.
     bool StoreBar(const cBar& bar, std::string& error);
     // A step made on the bench: lowered into the bar's stored profile, its ends trimmed,
-    // and added to its history, all in one transaction. The time is now if not given.
+    // and added to its history with the profile and length from before it, all in one
+    // transaction. The time is now if not given.
     bool RecordStep(const std::string& name, const cBarStepMade& step, std::string& error);
+    // The bar's last step taken back: its profile and length as they were before it, the
+    // step gone from its history, in one transaction. Refused for a step stored before
+    // projects kept what undoing it needs.
+    bool UndoStep(const std::string& name, std::string& error);
+    // The bar on the bench, remembered with the project; an empty name for none.
+    bool SetBench(const std::string& name, std::string& error);
+    std::string Bench() const;
     // The strikes stored under the bar's name, oldest first.
     std::vector<cStoredStrike> StrikesOf(const std::string& name, bool withSamples = false) const;
 
@@ -99,6 +112,7 @@ private:
     bool Migrate(int version, std::string& error);
     bool Read(int64_t id, bool withSamples, cStoredStrike& strike) const;
     bool WriteBar(const cBar& bar, std::string& reason);
+    bool ExportSteps(const std::string& path, const cCsvFormat& format, std::string& error) const;
 
     sqlite3* m_db = nullptr;
 };

@@ -1343,7 +1343,7 @@ TEST_F(MainWindow, StrikesStoredInAProjectComeBackAsTheyWereRead)
 
     // Exported: a line per row of every strike.
     std::string error;
-    ASSERT_TRUE(main->m_project->ExportCsv(folder + "/export.csv", error)) << error;
+    ASSERT_TRUE(main->m_project->ExportCsv(folder + "/export.csv", cCsvFormat{',', '.'}, error)) << error;
     std::ifstream csv(folder + "/export.csv");
     int lines = 0;
     for (std::string line; std::getline(csv, line);)

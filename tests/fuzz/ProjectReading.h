@@ -32,7 +32,7 @@ inline void OpenAndReadEveryStrike(const std::string& path)
         reader.Read(std::vector<double>(strike.samples.begin(), strike.samples.end()));
     }
     static const std::string csv = FuzzPath("export.csv");
-    project.ExportCsv(csv, error);
+    project.ExportCsv(csv, cCsvFormat{}, error);
 }
 
 // A file and what SQLite may have left beside it.

@@ -9,8 +9,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -130,9 +132,9 @@ TEST_F(Projects, StoredStrikesComeBackAsTheyWereAfterReopening)
     EXPECT_FALSE(project.Load(read[0].id, gone));
 }
 
-// The fields of CSV text as a spreadsheet reads them: quoted fields may hold commas, quotes
-// doubled and line breaks.
-std::vector<std::vector<std::string>> ParseCsv(std::istream& in)
+// The fields of CSV text as a spreadsheet reads them: quoted fields may hold the separator,
+// quotes doubled and line breaks.
+std::vector<std::vector<std::string>> ParseCsv(std::istream& in, char separator = ',')
 {
     std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
     bool quoted = false;
@@ -147,7 +149,7 @@ std::vector<std::vector<std::string>> ParseCsv(std::istream& in)
                 quoted = false;
         } else if (c == '"') {
             quoted = true;
-        } else if (c == ',') {
+        } else if (c == separator) {
             records.back().emplace_back();
         } else if (c == '\n') {
             records.emplace_back(1);
@@ -158,6 +160,16 @@ std::vector<std::vector<std::string>> ParseCsv(std::istream& in)
     if (records.back().size() == 1 && records.back()[0].empty())
         records.pop_back();
     return records;
+}
+
+// A CSV file as a spreadsheet opens it: the byte-order mark tells it UTF-8 and is no text.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& path, char separator)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string mark(3, '\0');
+    in.read(&mark[0], 3);
+    EXPECT_EQ(mark, "\xEF\xBB\xBF") << path;
+    return ParseCsv(in, separator);
 }
 
 TEST_F(Projects, ExportedCsvHasANamedColumnPerNumberAndALinePerRow)
@@ -172,14 +184,13 @@ TEST_F(Projects, ExportedCsvHasANamedColumnPerNumberAndALinePerRow)
             s.bar = "=SUMME(A1:A9)";  // a name is never a formula
         ASSERT_TRUE(project.Store(s, error));
     }
-    ASSERT_TRUE(project.ExportCsv(Path("p.csv"), error)) << error;
-    std::ifstream in(Path("p.csv"), std::ios::binary);
-    const auto records = ParseCsv(in);
+    ASSERT_TRUE(project.ExportCsv(Path("p.csv"), cCsvFormat{',', '.'}, error)) << error;
+    const auto records = ReadCsv(Path("p.csv"), ',');
     ASSERT_EQ(records.size(), 1u + 3u + 2u);
     const std::vector<std::string> header = {
-        "Stab", "Zeit", "Abtastrate (Hz)", "FFT-Größe", "Fenster", "Kammerton (Hz)", "Stimmziel",
-        "Frequenz verfeinert", "Mindestpegel (dB)", "Zeile", "Note", "Frequenz (Hz)", "Cent", "Zielverhältnis",
-        "Sollfrequenz (Hz)", "Abweichung (Cent)", "Abklingzeit (s)", "Pegel (dB)"};
+        "Stab", "Länge (mm)", "Breite (mm)", "Zeit", "Abtastrate (Hz)", "FFT-Größe", "Fenster", "Kammerton (Hz)",
+        "Sollton (Hz)", "Stimmziel", "Frequenz verfeinert", "Mindestpegel (dB)", "Zeile", "Note", "Frequenz (Hz)",
+        "Cent", "Zielverhältnis", "Sollfrequenz (Hz)", "Abweichung (Cent)", "Abklingzeit (s)", "Pegel (dB)"};
     EXPECT_EQ(records[0], header);
     auto column = [&](const char* name) {
         return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
@@ -206,7 +217,7 @@ TEST_F(Projects, ExportedCsvHasANamedColumnPerNumberAndALinePerRow)
     EXPECT_EQ(number(records[2][column("Pegel (dB)")]), -6.0);
     EXPECT_EQ(number(records[1][column("Kammerton (Hz)")]), 443.5);
     EXPECT_EQ(records[4][0], "'=SUMME(A1:A9)");
-    EXPECT_FALSE(project.ExportCsv(Path("no/such/folder/p.csv"), error));
+    EXPECT_FALSE(project.ExportCsv(Path("no/such/folder/p.csv"), cCsvFormat{',', '.'}, error));
     EXPECT_NE(error.find("no/such/folder"), std::string::npos);
 }
 
@@ -672,6 +683,497 @@ TEST_F(Projects, KilledWhileStoringKeepsEveryStoreThatReturned)
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
     sqlite3_finalize(check);
     sqlite3_close(db);
+}
+
+// What a bar's row holds of its shape, as SQLite keeps it: its profile as text and its
+// length's bits.
+struct RawShape
+{
+    std::string profile;
+    std::vector<unsigned char> length;
+    bool operator==(const RawShape& other) const { return profile == other.profile && length == other.length; }
+};
+
+RawShape ShapeInFile(const std::string& path, const std::string& key)
+{
+    RawShape shape;
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT thickness_mm, length_mm FROM bar WHERE key = ?", -1, &select, nullptr);
+    sqlite3_bind_text(select, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(select) == SQLITE_ROW) {
+        shape.profile = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+        const double length = sqlite3_column_double(select, 1);
+        shape.length.resize(sizeof length);
+        std::memcpy(shape.length.data(), &length, sizeof length);
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    return shape;
+}
+
+void ExecRaw(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// A project as the second version wrote it, with the statements of that version.
+TEST_F(Projects, AVersionTwoProjectOpensWithItsBarsAndStepsAndTakesTheNewFields)
+{
+    const std::string path = Path("two.zelomar");
+    ExecRaw(path,
+            "PRAGMA application_id = 1514490959;"
+            "CREATE TABLE project (name TEXT NOT NULL);"
+            "CREATE TABLE strike (id INTEGER PRIMARY KEY, time TEXT NOT NULL, bar TEXT NOT NULL,"
+            " samples BLOB NOT NULL, sample_rate INTEGER NOT NULL, fft_size INTEGER NOT NULL,"
+            " window INTEGER NOT NULL, reference_pitch REAL NOT NULL, target_ratios TEXT NOT NULL,"
+            " fine_frequency INTEGER NOT NULL, level_floor REAL);"
+            "CREATE TABLE row (strike INTEGER NOT NULL REFERENCES strike(id) ON DELETE CASCADE,"
+            " position INTEGER NOT NULL, note TEXT, frequency TEXT, cent TEXT, target TEXT,"
+            " target_frequency TEXT, deviation TEXT, frequency_hz REAL, cents REAL, target_ratio REAL,"
+            " target_cents REAL, PRIMARY KEY (strike, position));"
+            "ALTER TABLE row ADD COLUMN decay_seconds REAL;"
+            "ALTER TABLE row ADD COLUMN target_frequency_hz REAL;"
+            "ALTER TABLE row ADD COLUMN level_db REAL;"
+            "CREATE TABLE bar (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, name TEXT NOT NULL,"
+            " note TEXT NOT NULL, target_ratios TEXT NOT NULL, length_mm REAL NOT NULL,"
+            " width_mm REAL NOT NULL, thickness_mm TEXT NOT NULL, preset TEXT NOT NULL,"
+            " density_kg_m3 REAL NOT NULL, youngs_gpa REAL, e_over_g REAL NOT NULL);"
+            "CREATE TABLE bar_step (id INTEGER PRIMARY KEY,"
+            " bar INTEGER NOT NULL REFERENCES bar(id) ON DELETE CASCADE, time TEXT NOT NULL,"
+            " cuts_mm TEXT NOT NULL, trim_mm_each_end REAL NOT NULL);"
+            "PRAGMA user_version = 2;"
+            "INSERT INTO project (name) VALUES ('Zwei');"
+            "INSERT INTO strike VALUES (3, '2026-01-05T09:00:00Z', 'F4', x'0000803f', 48000, 4096, 1, 442.0,"
+            " '1 4 10', 0, 40.0);"
+            "INSERT INTO row VALUES (3, 0, 'F4', '349.50 Hz', '+1.00 Cent', '1\u00d7', '349.23 Hz',"
+            " '+1.34 Cent', 349.5, 1.0, 1.0, 1.34, 2.5, 349.23, 0.0);"
+            "INSERT INTO bar VALUES (1, 'f4', 'F4', 'F4', '1 4 10', 458, 60, '0 23.5 229 8 458 23.5', '',"
+            " 1082, 24, 6);"
+            "INSERT INTO bar_step VALUES (1, 1, '2026-01-05T09:10:00Z', '200 215 0.5 243 258 0.5', 1);");
+    std::string error;
+    RawShape before;
+    {
+        cProject project;
+        ASSERT_TRUE(project.Open(path, error)) << error;
+        EXPECT_EQ(project.m_name, "Zwei");
+        EXPECT_EQ(project.Bench(), "");
+        const std::vector<cStoredStrike> strikes = project.Strikes();
+        ASSERT_EQ(strikes.size(), 1u);
+        EXPECT_EQ(strikes[0].settings.intendedNote, 0.0) << "none known";
+        EXPECT_EQ(strikes[0].settings.levelFloor, 40.0);
+        EXPECT_EQ(strikes[0].rows[0].decaySeconds, 2.5);
+        cBar bar;
+        ASSERT_TRUE(project.FindBar("F4", bar));
+        EXPECT_EQ(bar.tolerance, 1.0);
+        EXPECT_EQ(bar.length, 458.0);
+        ASSERT_EQ(bar.history.size(), 1u);
+        const cBarStepMade& old = bar.history[0];
+        EXPECT_FALSE(old.undoable);
+        EXPECT_TRUE(old.centsBefore.empty());
+        EXPECT_EQ(old.trimEachEnd, 1.0);
+        ASSERT_EQ(old.cuts.size(), 2u);
+        EXPECT_EQ(old.cuts[1].from, 243.0);
+        EXPECT_EQ(old.cuts[1].depth, 0.5);
+        EXPECT_EQ(old.cuts[1].depthFrom, 0.5) << "an old cut is as deep at both ends";
+        EXPECT_EQ(old.cuts[1].depthTo, 0.5);
+
+        before = ShapeInFile(path, "f4");
+        EXPECT_FALSE(project.UndoStep("F4", error));
+        EXPECT_NE(error.find("l\u00e4sst sich nicht zur\u00fccknehmen"), std::string::npos) << error;
+        EXPECT_EQ(ShapeInFile(path, "f4"), before);
+        ASSERT_TRUE(project.FindBar("F4", bar));
+        EXPECT_EQ(bar.history.size(), 1u) << "the old step stays";
+
+        // A step made now can be taken back, down to the old one.
+        cBarStepMade now;
+        now.trimEachEnd = 0.75;
+        now.centsBefore = {6.0};
+        ASSERT_TRUE(project.RecordStep("F4", now, error)) << error;
+        ASSERT_TRUE(project.UndoStep("f4", error)) << error;
+        EXPECT_EQ(ShapeInFile(path, "f4"), before);
+        EXPECT_FALSE(project.UndoStep("F4", error));
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* version = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr);
+    ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(version, 0), 3);
+    sqlite3_finalize(version);
+    sqlite3_close(db);
+}
+
+TEST_F(Projects, IntendedNotesTolerancesAndStepDetailsComeBackAfterReopening)
+{
+    const std::string path = Path("fields.zelomar");
+    const double notes[] = {0.0, 349.2282314330039, 1.0 / 3.0};
+    cBarStepMade tapered;
+    tapered.time = "2026-02-01T12:00:00Z";
+    tapered.cuts = {{150.0, 180.0, 0.4, 0.1, 0.4}, {280.0, 310.0, 0.4, 0.4, 0.1}, {200.0, 260.0, 0.3, 0.3, 0.3}};
+    tapered.centsBefore = {14.25, -3.0 / 7.0, 41.0};
+    {
+        cProject project;
+        std::string error;
+        ASSERT_TRUE(project.Create(path, "Marimba", error)) << error;
+        for (const double note : notes) {
+            cStoredStrike s = Strike("F4", 0.1f, 1);
+            s.settings.intendedNote = note;
+            ASSERT_TRUE(project.Store(s, error)) << error;
+        }
+        for (std::size_t i = 0; i < cBar::kTolerances.size(); ++i) {
+            cBar bar = Arched("T" + std::to_string(i));
+            bar.tolerance = cBar::kTolerances[i];
+            ASSERT_TRUE(project.StoreBar(bar, error)) << error;
+        }
+        for (const double wrong : {1.5, 0.0, -1.0, double(NAN), 10.0}) {
+            cBar bar = Arched("T0");
+            bar.tolerance = wrong;
+            EXPECT_FALSE(project.StoreBar(bar, error)) << wrong;
+            EXPECT_NE(error.find("Toleranz"), std::string::npos) << error;
+        }
+        ASSERT_TRUE(project.RecordStep("T1", tapered, error)) << error;
+        cBarStepMade broken = tapered;
+        broken.centsBefore[1] = NAN;
+        EXPECT_FALSE(project.RecordStep("T1", broken, error));
+        EXPECT_NE(error.find("ungültige Zahl"), std::string::npos) << error;
+    }
+    cProject project;
+    std::string error;
+    ASSERT_TRUE(project.Open(path, error)) << error;
+    const std::vector<cStoredStrike> strikes = project.Strikes();
+    ASSERT_EQ(strikes.size(), 3u);
+    for (std::size_t i = 0; i < strikes.size(); ++i)
+        EXPECT_EQ(strikes[i].settings.intendedNote, notes[i]) << i;
+    const std::vector<cBar> bars = project.Bars();
+    ASSERT_EQ(bars.size(), cBar::kTolerances.size());
+    for (std::size_t i = 0; i < bars.size(); ++i)
+        EXPECT_EQ(bars[i].tolerance, cBar::kTolerances[i]) << bars[i].name;
+    ASSERT_EQ(bars[1].history.size(), 1u);
+    const cBarStepMade& read = bars[1].history[0];
+    EXPECT_TRUE(read.undoable);
+    EXPECT_EQ(read.centsBefore, tapered.centsBefore);
+    ASSERT_EQ(read.cuts.size(), tapered.cuts.size());
+    for (std::size_t k = 0; k < read.cuts.size(); ++k) {
+        EXPECT_EQ(read.cuts[k].from, tapered.cuts[k].from) << k;
+        EXPECT_EQ(read.cuts[k].to, tapered.cuts[k].to) << k;
+        EXPECT_EQ(read.cuts[k].depth, tapered.cuts[k].depth) << k;
+        EXPECT_EQ(read.cuts[k].depthFrom, tapered.cuts[k].depthFrom) << k;
+        EXPECT_EQ(read.cuts[k].depthTo, tapered.cuts[k].depthTo) << k;
+    }
+}
+
+TEST_F(Projects, AToleranceNoBenchOffersIsRefusedFromTheFile)
+{
+    {
+        cProject project;
+        std::string error;
+        ASSERT_TRUE(project.Create(Path("good.zelomar"), "Marimba", error)) << error;
+        ASSERT_TRUE(project.StoreBar(Arched("F4"), error)) << error;
+        ASSERT_TRUE(project.StoreBar(Arched("G\u00e44"), error)) << error;
+    }
+    for (const char* value : {"1.5", "0", "-2", "'eins'", "1e308"}) {
+        const std::string name = std::string("t") + value + ".zelomar";
+        fs::copy_file(Path("good.zelomar"), Path(name));
+        ExecRaw(Path(name), std::string("UPDATE bar SET tolerance_cents = ") + value + " WHERE key = 'g\u00e44'");
+        cProject project;
+        std::string error;
+        EXPECT_FALSE(project.Open(Path(name), error)) << value;
+        EXPECT_NE(error.find("\u201eG\u00e44\u201c"), std::string::npos) << error;
+        EXPECT_NE(error.find("Toleranz"), std::string::npos) << error;
+    }
+}
+
+TEST_F(Projects, UndoingStepsGivesBackTheProfileAndLengthBitForBit)
+{
+    cBarStepMade first;
+    first.cuts = {{190.0 + 1.0 / 3.0, 215.0, 0.45, 0.45, 0.45}, {245.0, 270.0 - 1.0 / 3.0, 0.45, 0.45, 0.45}};
+    first.trimEachEnd = 0.7;
+    first.centsBefore = {20.0, -5.0, 33.0};
+    cBarStepMade second;
+    second.cuts = {{100.0, 140.0, 0.2, 0.05, 0.2}};
+    second.trimEachEnd = 1.0 / 3.0;
+    second.centsBefore = {8.0, -2.0, 12.0};
+    for (const std::size_t steps : {1u, 2u}) {
+        const std::string path = Path("undo" + std::to_string(steps) + ".zelomar");
+        std::vector<RawShape> shapes;
+        std::vector<cBar> bars;
+        {
+            cProject project;
+            std::string error;
+            ASSERT_TRUE(project.Create(path, "Marimba", error)) << error;
+            cBar arched = Arched("F4");
+            arched.profile[2].thickness = 20.0 + 1.0 / 7.0;  // every bit of a double
+            arched.length = 460.0 - 1e-9;
+            arched.profile.back().position = arched.length;
+            ASSERT_TRUE(project.StoreBar(arched, error)) << error;
+            for (std::size_t n = 0; n <= steps; ++n) {
+                if (n > 0) {
+                    ASSERT_TRUE(project.RecordStep("F4", n == 1 ? first : second, error)) << error;
+                }
+                shapes.push_back(ShapeInFile(path, "f4"));
+                bars.emplace_back();
+                ASSERT_TRUE(project.FindBar("F4", bars.back()));
+            }
+            ASSERT_NE(shapes[1].profile, shapes[0].profile) << "the step changed the bar";
+        }
+        // Each taken back in its own session: nothing but the file carries what undo needs.
+        for (std::size_t n = steps; n > 0; --n) {
+            cProject project;
+            std::string error;
+            ASSERT_TRUE(project.Open(path, error)) << error;
+            ASSERT_TRUE(project.UndoStep("f4", error)) << steps << " steps, undo " << n << ": " << error;
+            EXPECT_EQ(ShapeInFile(path, "f4"), shapes[n - 1]) << steps << " steps, undo " << n;
+            cBar bar;
+            ASSERT_TRUE(project.FindBar("F4", bar));
+            EXPECT_EQ(bar.history.size(), n - 1);
+            ExpectSameBar(bar, bars[n - 1]);
+        }
+        cProject project;
+        std::string error;
+        ASSERT_TRUE(project.Open(path, error)) << error;
+        EXPECT_FALSE(project.UndoStep("F4", error)) << "nothing left to take back";
+        EXPECT_NE(error.find("F4"), std::string::npos) << error;
+        EXPECT_FALSE(project.UndoStep("G4", error)) << "no such bar";
+    }
+}
+
+TEST_F(Projects, TheBarOnTheBenchIsRememberedAcrossReopening)
+{
+    const std::string path = Path("bench.zelomar");
+    {
+        cProject project;
+        std::string error;
+        ASSERT_TRUE(project.Create(path, "Marimba", error)) << error;
+        EXPECT_EQ(project.Bench(), "");
+        ASSERT_TRUE(project.StoreBar(Arched("F4"), error)) << error;
+        ASSERT_TRUE(project.StoreBar(Arched("G4"), error)) << error;
+        ASSERT_TRUE(project.SetBench(" f4", error)) << error;
+        EXPECT_EQ(project.Bench(), "F4");
+        EXPECT_FALSE(project.SetBench("A4", error)) << "no such bar";
+        EXPECT_NE(error.find("A4"), std::string::npos) << error;
+        EXPECT_EQ(project.Bench(), "F4");
+    }
+    {
+        cProject project;
+        std::string error;
+        ASSERT_TRUE(project.Open(path, error)) << error;
+        EXPECT_EQ(project.Bench(), "F4");
+        // Stored again under another spelling, it is still the one on the bench.
+        ASSERT_TRUE(project.StoreBar(Arched("f4"), error)) << error;
+        EXPECT_EQ(project.Bench(), "f4");
+        ASSERT_TRUE(project.SetBench("G4", error)) << error;
+    }
+    {
+        cProject project;
+        std::string error;
+        ASSERT_TRUE(project.Open(path, error)) << error;
+        EXPECT_EQ(project.Bench(), "G4");
+        ASSERT_TRUE(project.SetBench("", error)) << error;
+    }
+    cProject project;
+    std::string error;
+    ASSERT_TRUE(project.Open(path, error)) << error;
+    EXPECT_EQ(project.Bench(), "");
+}
+
+TEST_F(Projects, ExportedCsvOpensInTheUsersSpreadsheet)
+{
+    const struct
+    {
+        cCsvFormat format;
+        const char* length;
+        const char* intended;
+        const char* target;
+        const char* frequency;
+    } cases[] = {
+        {{';', ','}, "460,50", "349,2282", "1:3,9:10", "525,8800"},
+        {{',', '.'}, "460.50", "349.2282", "1:3.9:10", "525.8800"},
+    };
+    cProject project;
+    std::string error;
+    ASSERT_TRUE(project.Create(Path("p.zelomar"), "Xylophon", error)) << error;
+    cBar bar = Arched("F4");
+    bar.length = 460.5;
+    bar.profile.back().position = bar.length;
+    ASSERT_TRUE(project.StoreBar(bar, error)) << error;
+    cStoredStrike tuned = Strike("f4", 0.1f, 2);
+    tuned.settings.intendedNote = 349.2282314330039;
+    tuned.settings.targetRatios = {1.0, 3.9, 10.0};
+    ASSERT_TRUE(project.Store(tuned, error)) << error;
+    const std::string awkward = "Stab; \"links\", 3\nneu";
+    cStoredStrike loose = Strike(awkward, 0.2f, 1);
+    ASSERT_TRUE(project.Store(loose, error)) << error;
+
+    for (const auto& c : cases) {
+        const std::string path = Path(std::string("p") + c.format.separator + ".csv");
+        ASSERT_TRUE(project.ExportCsv(path, c.format, error)) << error;
+        const auto records = ReadCsv(path, c.format.separator);
+        ASSERT_EQ(records.size(), 1u + 2u + 1u) << c.format.separator;
+        const std::vector<std::string>& header = records[0];
+        auto cell = [&](std::size_t record, const char* name) {
+            const auto at = std::find(header.begin(), header.end(), name);
+            EXPECT_NE(at, header.end()) << name;
+            return at == header.end() ? std::string() : records[record][at - header.begin()];
+        };
+        for (std::size_t r = 1; r < records.size(); ++r)
+            ASSERT_EQ(records[r].size(), header.size()) << c.format.separator << r;
+        EXPECT_EQ(cell(1, "Stab"), "f4");
+        EXPECT_EQ(cell(1, "Länge (mm)"), c.length);
+        EXPECT_EQ(cell(1, "Breite (mm)"), std::string("60") + c.format.decimal + "00");
+        EXPECT_EQ(cell(1, "Sollton (Hz)"), c.intended);
+        EXPECT_EQ(cell(1, "Stimmziel"), c.target);
+        EXPECT_EQ(cell(1, "Frequenz (Hz)"), c.frequency);
+        EXPECT_EQ(cell(2, "Pegel (dB)"), std::string("-6") + c.format.decimal + "0");
+        EXPECT_EQ(cell(3, "Stab"), awkward) << "quoted, it stays one cell";
+        EXPECT_EQ(cell(3, "Länge (mm)"), "") << "no bar stored under that name";
+        EXPECT_EQ(cell(3, "Sollton (Hz)"), "") << "none";
+        // Cells quoted only where they must be, as a spreadsheet writes them itself.
+        std::ifstream in(path, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string sep(1, c.format.separator);
+        EXPECT_NE(text.find(sep + c.length + sep), std::string::npos) << text;
+        EXPECT_NE(text.find("\"Stab; \"\"links\"\", 3\nneu\""), std::string::npos) << text;
+        const char other = c.format.decimal == ',' ? '.' : ',';
+        for (std::size_t r = 1; r < records.size(); ++r)
+            for (const char* name : {"Länge (mm)", "Kammerton (Hz)", "Frequenz (Hz)", "Cent", "Pegel (dB)"})
+                EXPECT_EQ(cell(r, name).find(other), std::string::npos) << name << ": " << cell(r, name);
+    }
+}
+
+TEST_F(Projects, StepsAreExportedBesideTheStrikes)
+{
+    EXPECT_EQ(cProject::StepsCsvPath("/home/a/Marimba.csv"), "/home/a/Marimba-Schritte.csv");
+    EXPECT_EQ(cProject::StepsCsvPath("Marimba.CSV"), "Marimba-Schritte.csv");
+    EXPECT_EQ(cProject::StepsCsvPath("Marimba"), "Marimba-Schritte.csv");
+
+    cProject project;
+    std::string error;
+    ASSERT_TRUE(project.Create(Path("s.zelomar"), "Marimba", error)) << error;
+    ASSERT_TRUE(project.StoreBar(Arched("F4"), error)) << error;
+    ASSERT_TRUE(project.StoreBar(Arched("G4"), error)) << error;
+    ASSERT_TRUE(project.StoreBar(Arched("A4"), error)) << error;
+    cBarStepMade cut;
+    cut.time = "2026-12-15T15:19:14Z";
+    cut.cuts = {{150.0, 180.0, 0.4, 0.125, 0.4}, {280.0, 310.0, 0.4, 0.4, 0.125}};
+    cut.centsBefore = {14.25, -3.5, 41.0};
+    cBarStepMade trim;
+    trim.time = "2026-12-15T15:30:00Z";
+    trim.trimEachEnd = 1.25;
+    ASSERT_TRUE(project.RecordStep("G4", cut, error)) << error;
+    ASSERT_TRUE(project.RecordStep("F4", trim, error)) << error;
+    ASSERT_TRUE(project.RecordStep("G4", trim, error)) << error;
+    ASSERT_TRUE(project.ExportCsv(Path("s.csv"), cCsvFormat{';', ','}, error)) << error;
+
+    const auto records = ReadCsv(Path("s-Schritte.csv"), ';');
+    const std::vector<std::string> header = {
+        "Stab", "Zeit", "Schritt", "Kürzung je Ende (mm)", "Abweichung Teilton 1 vorher (Cent)",
+        "Abweichung Teilton 2 vorher (Cent)", "Abweichung Teilton 3 vorher (Cent)", "Schnitt 1 von (mm)",
+        "Schnitt 1 bis (mm)", "Schnitt 1 Tiefe am Anfang (mm)", "Schnitt 1 Tiefe am Ende (mm)", "Schnitt 2 von (mm)",
+        "Schnitt 2 bis (mm)", "Schnitt 2 Tiefe am Anfang (mm)", "Schnitt 2 Tiefe am Ende (mm)"};
+    const std::string local = cProject::LocalTime("2026-12-15T15:30:00Z");
+    const std::vector<std::vector<std::string>> expected = {
+        header,
+        {"F4", local, "1", "1,250", "", "", "", "", "", "", "", "", "", "", ""},
+        {"G4", cProject::LocalTime(cut.time), "1", "0,000", "14,250", "-3,500", "41,000", "150,000", "180,000",
+         "0,125", "0,400", "280,000", "310,000", "0,400", "0,125"},
+        {"G4", local, "2", "1,250", "", "", "", "", "", "", "", "", "", "", ""},
+    };
+    EXPECT_EQ(records, expected);
+
+    ASSERT_TRUE(project.ExportCsv(Path("p.csv"), cCsvFormat{',', '.'}, error)) << error;
+    const auto points = ReadCsv(Path("p-Schritte.csv"), ',');
+    ASSERT_EQ(points.size(), expected.size());
+    EXPECT_EQ(points[2][9], "0.125");
+    EXPECT_EQ(points[2][5], "-3.500");
+
+    // Nowhere to write the steps: the export says so.
+    fs::create_directory(Path("t-Schritte.csv"));
+    EXPECT_FALSE(project.ExportCsv(Path("t.csv"), cCsvFormat{}, error));
+    EXPECT_NE(error.find("t-Schritte.csv"), std::string::npos) << error;
+}
+
+// The user's locale as the C library finds it: real locales compiled from the system's
+// sources into a folder of the test's own, as few systems have them installed.
+class CsvLocales : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        char folder[] = "/tmp/zelomar-locales.XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        s_folder = folder;
+        for (const char* name : {"de_DE", "en_US"}) {
+            const std::string make = std::string("localedef -i ") + name + " -f UTF-8 " + s_folder + "/" + name +
+                                     ".UTF-8 >/dev/null 2>&1";
+            s_made = std::system(make.c_str()) == 0 && s_made;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ignored;
+        fs::remove_all(s_folder, ignored);
+    }
+    void SetUp() override
+    {
+        if (!s_made)
+            GTEST_SKIP() << "localedef could not compile de_DE and en_US";
+        for (const char* variable : kVariables) {
+            const char* value = std::getenv(variable);
+            m_saved.emplace_back(value != nullptr, value ? value : "");
+        }
+        setenv("LOCPATH", s_folder.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        for (std::size_t i = 0; i < m_saved.size(); ++i)
+            m_saved[i].first ? setenv(kVariables[i], m_saved[i].second.c_str(), 1) : unsetenv(kVariables[i]);
+    }
+
+    static constexpr const char* kVariables[] = {"LC_ALL", "LC_NUMERIC", "LANG", "LOCPATH"};
+    static inline std::string s_folder;
+    static inline bool s_made = true;
+    std::vector<std::pair<bool, std::string>> m_saved;
+};
+
+TEST_F(CsvLocales, TheDecimalPointOnlyWhereARealLocaleUsesIt)
+{
+    const struct
+    {
+        const char* all;
+        const char* numeric;
+        const char* lang;
+        char separator;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, ';'},
+        {nullptr, nullptr, "C", ';'},
+        {nullptr, nullptr, "POSIX", ';'},
+        {nullptr, nullptr, "C.UTF-8", ';'},
+        {nullptr, nullptr, "de_DE.UTF-8", ';'},
+        {nullptr, nullptr, "en_US.UTF-8", ','},
+        {"", "", "en_US.UTF-8", ','},  // set but empty: as if unset
+        {nullptr, "en_US.UTF-8", "de_DE.UTF-8", ','},
+        {nullptr, "de_DE.UTF-8", "en_US.UTF-8", ';'},
+        {nullptr, "C", "en_US.UTF-8", ';'},
+        {"de_DE.UTF-8", nullptr, "en_US.UTF-8", ';'},
+        {"en_US.UTF-8", "C", "de_DE.UTF-8", ','},
+        {nullptr, nullptr, "xx_YY.UTF-8", ';'},  // not installed
+        {nullptr, "en_US.UTF-8", "xx_YY.UTF-8", ';'},
+    };
+    for (const auto& c : cases) {
+        const char* values[] = {c.all, c.numeric, c.lang};
+        for (int i = 0; i < 3; ++i)
+            values[i] ? setenv(kVariables[i], values[i], 1) : unsetenv(kVariables[i]);
+        const cCsvFormat format = cCsvFormat::ForLocale();
+        const std::string name = std::string(c.all ? c.all : "-") + " " + (c.numeric ? c.numeric : "-") + " " +
+                                 (c.lang ? c.lang : "-");
+        EXPECT_EQ(format.separator, c.separator) << name;
+        EXPECT_EQ(format.decimal, c.separator == ';' ? ',' : '.') << name;
+    }
 }
 
 } // namespace
