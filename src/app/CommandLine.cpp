@@ -18,7 +18,7 @@ const char cCommandLine::kUsage[] =
     "Aufruf: zelomar --analyze DATEI [Optionen]\n"
     "        zelomar --bar-modes STAB.json [--modes N]\n"
     "        zelomar --hint STAB.json --measured F1,F2,... --target R:R:... --note TON\n"
-    "                [--reference HZ] [--json]\n"
+    "                [--reference HZ] [--tolerance C] [--json]\n"
     "\n"
     "--analyze analysiert den ersten Anschlag einer Tondatei und gibt die Teiltöne aus, eine\n"
     "Zeile je Teilton, die Spalten durch Tabulatoren getrennt.\n"
@@ -31,7 +31,10 @@ const char cCommandLine::kUsage[] =
     "  --decay            Abklingzeit (60 dB) als weitere Spalte, nur mit --fine\n"
     "  --floor DB         Mindestpegel: 20, 40 oder 60 dB unter dem stärksten Teilton (aus)\n"
     "  --target R:R:...   Stimmziel als Teiltonverhältnisse, z. B. 1:4:10 (keins)\n"
-    "  --json             Einstellungen und Teiltöne als ein JSON-Objekt\n"
+    "  --note TON         Sollton des Stabs, z. B. F4, Fis4, F#4, GES4, H3: die Ziele hängen\n"
+    "                     an ihm, ohne --target nur der Grundton (keiner)\n"
+    "  --tolerance C      mit --note: gestimmt innerhalb ±C Cent, 0,5 bis 3 (1)\n"
+    "  --json             Einstellungen, Teiltöne und Warnungen als ein JSON-Objekt\n"
     "\n"
     "--bar-modes gibt die ersten Biegeeigenfrequenzen des Stabs aus der Stabdatei aus, eine\n"
     "Zeile je Frequenz in Hz; die Datei muss den Elastizitätsmodul nennen (youngs_GPa oder\n"
@@ -44,16 +47,20 @@ const char cCommandLine::kUsage[] =
     "\n"
     "  --measured F1,...  die gemessenen Teiltöne in Hz, je einer zu jedem Verhältnis\n"
     "  --target R:R:...   das Stimmziel, z. B. 1:4:10\n"
-    "  --note TON         der Sollton, z. B. F4, GES4, H3\n"
+    "  --note TON         der Sollton, z. B. F4, Fis4, F#4, GES4, H3\n"
     "  --reference HZ     Kammerton a' von 400 bis 480 Hz (442)\n"
+    "  --tolerance C      gestimmt innerhalb ±C Cent, 0,5 bis 3 (1)\n"
     "  --json             Abweichungen, Schnitte und Vorhersage als ein JSON-Objekt\n"
     "\n"
     "  --help             diese Hilfe\n"
     "  --version          die Version\n"
     "\n"
-    "Einzelne Zahlen dürfen ein Dezimalkomma haben (442,5); in Listen trennt das Komma.\n"
-    "Rückgabewert: 0 mit dem Ergebnis, 1 ohne ganzen Anschlag in der Datei,\n"
-    "2 bei falschem Aufruf oder unlesbarer Datei.\n";
+    "Einzelne Zahlen und Verhältnisse dürfen ein Dezimalkomma haben (442,5; 1:3,9:9,8); in\n"
+    "Frequenzlisten trennt das Komma. Warnungen zur Messung (Übersteuerung, Netzbrummen, ...)\n"
+    "stehen auf der Standardfehlerausgabe, mit --json unter \"warnings\".\n"
+    "Rückgabewert: 0 mit dem Ergebnis, 1 ohne ganzen Anschlag in der Datei oder wenn bei --hint\n"
+    "ein Teilton mehr als 300 Cent neben seinem Ziel liegt, 2 bei falschem Aufruf oder\n"
+    "unlesbarer Datei.\n";
 
 const char cCommandLine::kVersion[] = ZELOMAR_VERSION;
 
@@ -72,6 +79,7 @@ struct Options
     int modes = 4;
     std::vector<double> measured;
     std::string note;
+    double tolerance = cBarHint::kTolerance;
 };
 
 const char* const kModes[] = {"--analyze", "--bar-modes", "--hint"};
@@ -86,7 +94,8 @@ const Takes kTakes[] = {
     {"--fft-size", true, false, false}, {"--window", true, false, false}, {"--level", true, false, false},
     {"--fine", true, false, false},     {"--floor", true, false, false},  {"--reference", true, false, true},
     {"--target", true, false, true},    {"--json", true, false, true},    {"--modes", false, true, false},
-    {"--measured", false, false, true}, {"--note", false, false, true},  {"--decay", true, false, false},
+    {"--measured", false, false, true}, {"--note", true, false, true},   {"--decay", true, false, false},
+    {"--tolerance", true, false, true},
 };
 
 // The toolkit's own options, which open the window; those that take a value may take it
@@ -144,7 +153,8 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
             mode = mode || arg == m;
         const bool takesValue = mode || arg == "--fft-size" || arg == "--window" || arg == "--level" ||
                                 arg == "--reference" || arg == "--floor" || arg == "--target" ||
-                                arg == "--modes" || arg == "--measured" || arg == "--note";
+                                arg == "--modes" || arg == "--measured" || arg == "--note" ||
+                                arg == "--tolerance";
         if (takesValue && i + 1 >= args.size())
             return "Zu " + arg + " fehlt der Wert.";
         given.push_back(arg);
@@ -205,6 +215,11 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
                 return "--measured: \"" + value + "\" sind nicht 1 bis 8 Frequenzen in Hz, durch Kommas getrennt.";
         } else if (arg == "--note") {
             options.note = args[++i];
+        } else if (arg == "--tolerance") {
+            const std::string& value = args[++i];
+            if (!cCommandLine::Number(value, number) || number < 0.5 || number > 3.0)
+                return "--tolerance: \"" + value + "\" ist keine Zahl von 0,5 bis 3 Cent.";
+            options.tolerance = number;
         } else {
             return "Unbekanntes Argument \"" + arg + "\".";
         }
@@ -228,8 +243,22 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
         if (options.measured.size() != reading.targetRatios.size())
             return "--measured nennt " + std::to_string(options.measured.size()) + " Frequenzen, --target " +
                    std::to_string(reading.targetRatios.size()) + " Verhältnisse; es braucht je eine.";
-        if (!cNoteTable(reading.referencePitch).Find(options.note))
-            return "--note: \"" + options.note + "\" ist kein Ton von A0 bis C8 wie F4, GES4 oder H3.";
+    }
+    for (const std::string& arg : given) {
+        if (arg == "--tolerance" && options.note.empty())
+            return "--tolerance gilt nur zusammen mit --note.";
+    }
+    if (!options.note.empty()) {
+        const cNote* note = cNoteTable(reading.referencePitch).Find(options.note);
+        if (!note)
+            return "--note: \"" + options.note + "\" ist kein Ton von A0 bis C8 wie F4, Fis4, F#4, GES4 oder H3.";
+        // Read as the window's bench reads a strike of its bar: the fundamental against the
+        // note even without overtone targets.
+        if (options.mode == "--analyze") {
+            reading.intendedNote = note->frequency;
+            if (!targetGiven)
+                reading.targetRatios = {1.0};
+        }
     }
     // The decay time comes from the fit that only fine frequency makes.
     if (options.decay && !reading.fineFrequency)
@@ -299,9 +328,9 @@ std::string JsonNumber(double value)
     return text;
 }
 
-void PrintJson(std::ostream& out, const Options& options, uint32_t rate,
-               const std::vector<cPartial>& partials)
+void PrintJson(std::ostream& out, const Options& options, uint32_t rate, const cAnalysis& analysis)
 {
+    const std::vector<cPartial>& partials = analysis.m_partials;
     const cReadingSettings& reading = options.reading;
     out << "{\"file\": " << JsonString(options.file) << ", \"sampleRate\": " << rate
         << ", \"fftSize\": " << reading.fftSize
@@ -318,7 +347,32 @@ void PrintJson(std::ostream& out, const Options& options, uint32_t rate,
             out << (k ? ", " : "") << JsonNumber(reading.targetRatios[k]);
         out << "]";
     }
-    out << ", \"rows\": [";
+    out << ", \"intended\": ";
+    if (reading.intendedNote > 0.0) {
+        const cNote note = cNoteTable(reading.referencePitch).NearestNote(reading.intendedNote);
+        double cents = NAN;
+        bool tuned = true;
+        for (double ratio : reading.targetRatios) {
+            const cPartial* answer = nullptr;
+            for (const cPartial& p : partials)
+                answer = p.targetRatio == ratio ? &p : answer;
+            if (answer && ratio == 1.0)
+                cents = answer->targetCents;
+            tuned = tuned && answer && std::fabs(answer->targetCents) <= options.tolerance;
+        }
+        out << "{\"note\": " << JsonString(note.name) << ", \"cents\": " << JsonNumber(cents)
+            << ", \"tolerance\": " << JsonNumber(options.tolerance) << ", \"tuned\": " << (tuned ? "true" : "false")
+            << "}";
+    } else {
+        out << "null";
+    }
+    out << ", \"warnings\": [";
+    for (std::size_t k = 0; k < analysis.m_warnings.size(); ++k) {
+        const cWarning& warning = analysis.m_warnings[k];
+        out << (k ? ", " : "") << "{\"code\": " << JsonString(warning.code)
+            << ", \"message\": " << JsonString(warning.message) << "}";
+    }
+    out << "], \"rows\": [";
     for (std::size_t k = 0; k < partials.size(); ++k) {
         const cPartial& p = partials[k];
         out << (k ? ",\n  " : "\n  ") << "{\"note\": " << JsonString(p.noteText)
@@ -403,7 +457,8 @@ void PrintHintJson(std::ostream& out, const cBarStep& step)
     for (std::size_t k = 0; k < step.cuts.size(); ++k) {
         const cBarCut& cut = step.cuts[k];
         out << (k ? ", " : "") << "{\"from_mm\": " << JsonNumber(cut.from) << ", \"to_mm\": " << JsonNumber(cut.to)
-            << ", \"depth_mm\": " << JsonNumber(cut.depth) << "}";
+            << ", \"depth_mm\": " << JsonNumber(cut.depth) << ", \"depth_from_mm\": " << JsonNumber(cut.depthFrom)
+            << ", \"depth_to_mm\": " << JsonNumber(cut.depthTo) << "}";
     }
     out << "], \"trim_mm_each_end\": " << JsonNumber(step.trimEachEnd) << ", \"predicted_cents\": ";
     list(step.predicted);
@@ -423,7 +478,7 @@ void PrintHintText(std::ostream& out, const Options& options, const cNote& note,
         out << "\n";
     }
     if (step.done) {
-        out << "Stimmung erreicht: jeder Teilton liegt innerhalb \u00b1" << Fixed("%g", cBarHint::kTolerance)
+        out << "Stimmung erreicht: jeder Teilton liegt innerhalb \u00b1" << Fixed("%g", options.tolerance)
             << " Cent.\n";
         return;
     }
@@ -440,16 +495,29 @@ void PrintHintText(std::ostream& out, const Options& options, const cNote& note,
             << " kürzen\n";
 }
 
-// The next step of tuning the bar; empty, or what stands in the way.
-std::string PrintHint(std::ostream& out, const Options& options)
+// The next step of tuning the bar; empty, or what stands in the way, and with it the exit
+// status.
+std::string PrintHint(std::ostream& out, const Options& options, int& status)
 {
+    status = cCommandLine::Failed;
     cBar bar;
     std::string error;
     if (!cBarFile::Read(options.file, bar, error))
         return error;
     const cNoteTable notes(options.reading.referencePitch);
     const cNote note = *notes.Find(options.note);
-    const cBarStep step = cBarHint::Next(bar.Model(), options.measured, options.reading.targetRatios, note.frequency);
+    const std::vector<double>& ratios = options.reading.targetRatios;
+    const cBarStep step = cBarHint::Next(bar.Model(), options.measured, ratios, note.frequency, options.tolerance);
+    if (step.far) {
+        // Not the bar's partials: a step worked out from them would ruin it.
+        status = cCommandLine::NoStrike;
+        for (std::size_t k = 0; k < step.cents.size(); ++k) {
+            if (std::fabs(step.cents[k]) > cBarHint::kFar)
+                return "Teilton " + Fixed("%g\u00d7", ratios[k]) + " liegt " + Fixed("%.0f", std::fabs(step.cents[k])) +
+                       " Cent " + (step.cents[k] > 0.0 ? "\u00fcber" : "unter") + " seinem Ziel (Sollton " + note.name +
+                       "): falscher Ton oder falscher Stab gemessen, kein Schritt.";
+        }
+    }
     if (step.predicted.size() != options.measured.size())
         return options.file + ": Das Modell findet keine Eigenfrequenzen dieses Stabs.";
     if (options.json)
@@ -538,8 +606,10 @@ int cCommandLine::Run(const std::vector<std::string>& rawArgs, std::ostream& out
         return Done;
     };
     if (options.mode != "--analyze") {
-        const std::string refused = options.mode == "--hint" ? PrintHint(out, options) : PrintBarModes(out, options);
-        return refused.empty() ? written() : fail(refused, Failed, false);
+        int status = Failed;
+        const std::string refused =
+            options.mode == "--hint" ? PrintHint(out, options, status) : PrintBarModes(out, options);
+        return refused.empty() ? written() : fail(refused, status, false);
     }
 
     std::vector<double> capture;
@@ -559,9 +629,12 @@ int cCommandLine::Run(const std::vector<std::string>& rawArgs, std::ostream& out
 
     cReader reader(options.reading);
     reader.Read(capture);
-    if (options.json)
-        PrintJson(out, options, rate, reader.m_analysis.m_partials);
-    else
+    if (options.json) {
+        PrintJson(out, options, rate, reader.m_analysis);
+    } else {
         PrintTable(out, options, reader.m_analysis.m_partials);
+        for (const cWarning& warning : reader.m_analysis.m_warnings)
+            err << "zelomar: " << warning.message << "\n";
+    }
     return written();
 }

@@ -1,5 +1,7 @@
 #include "audio/StrikeTrigger.h"
 
+#include "dsp/Analysis.h"
+
 #include <cmath>
 
 void cStrikeTrigger::Feed(const double* samples, std::size_t count, float threshold,
@@ -84,17 +86,7 @@ void cStrikeTrigger::Forget()
 
 bool cStrikeTrigger::Clipped(const std::vector<double>& capture)
 {
-    // One sample at the end of the scale may be a true peak; a clipped wave flattens there.
-    constexpr std::size_t kRun = 3;
-    const double lowest = FromInt16(INT16_MIN);
-    const double highest = FromInt16(INT16_MAX);
-    std::size_t run = 0;
-    for (const double x : capture) {
-        run = x <= lowest || x >= highest ? run + 1 : 0;
-        if (run == kRun)
-            return true;
-    }
-    return false;
+    return cAnalysis::Clipped(capture);
 }
 
 uint32_t cStrikeTrigger::Collected() const

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 
 namespace {
@@ -21,7 +22,114 @@ std::string Format(const char* format, Args... args)
 constexpr uint32_t kSmallestRingingSize = 16384;
 constexpr double kSideLobeBins = 5.0;
 
+double Cents(double f, double reference)
+{
+    return 1200.0 * std::log2(f / reference);
+}
+
+double Decibels(double db)
+{
+    return std::pow(10.0, db / 20.0);
+}
+
+// Mains hum: tones at multiples of 50 or 60 Hz that hold their level from the strike to the
+// end of the capture, where a bar's partial has fallen by several dB, and still stand above
+// the noise there. The mains frequency is told by its harmonics up to the sixth, leaving out
+// those of both (300 Hz); partials up to its twentieth harmonic are hum where they hold.
+constexpr double kMains[] = {50.0, 60.0};
+constexpr int kScannedHarmonics = 6;
+constexpr int kHumHarmonics = 20;
+// The grid's frequency wanders by a few tenths of a percent.
+constexpr double kMainsDrift = 0.005;
+constexpr double kSteadyDb = 3.0;
+constexpr double kStandOutDb = 10.0;
+// The two parts compared are at most a second long each; shorter than ten periods of
+// 50 Hz they cannot tell a steady tone from its neighbours.
+constexpr double kLongestPart = 1.0;   // s
+constexpr double kShortestPart = 0.2;  // s
+// A rotation is begun afresh after this many samples, before its rounding builds up.
+constexpr std::size_t kFreshTurns = 1024;
+
+// The first part of a capture from the strike on and its last part, of equal length, each
+// weighed by a Hann window.
+struct Parts
+{
+    std::size_t early = 0;
+    std::size_t late = 0;
+    std::vector<double> window;
+};
+
+Parts PartsOf(const std::vector<double>& capture, std::size_t n, double rate)
+{
+    Parts parts;
+    const std::size_t onset = cDecayFit::Ringing(capture, n).onset;
+    const auto longest = static_cast<std::size_t>(kLongestPart * rate);
+    const std::size_t length = std::min((n - std::min(n, onset)) / 2, longest);
+    if (static_cast<double>(length) < kShortestPart * rate)
+        return parts;
+    parts.early = onset;
+    parts.late = n - length;
+    parts.window.resize(length);
+    for (std::size_t i = 0; i < length; ++i)
+        parts.window[i] = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(length - 1));
+    return parts;
+}
+
+// The magnitude at f (Hz) of the windowed samples from `from` on.
+double Level(const std::vector<double>& capture, std::size_t from, const std::vector<double>& window, double f,
+             double rate)
+{
+    const double w = 2.0 * M_PI * f / rate;
+    const std::complex<double> step = std::polar(1.0, -w);
+    std::complex<double> sum = 0.0;
+    for (std::size_t start = 0; start < window.size(); start += kFreshTurns) {
+        std::complex<double> turn = std::polar(1.0, -w * static_cast<double>(start));
+        const std::size_t end = std::min(window.size(), start + kFreshTurns);
+        for (std::size_t i = start; i < end; ++i) {
+            sum += window[i] * capture[from + i] * turn;
+            turn *= step;
+        }
+    }
+    return std::abs(sum);
+}
+
+// A tone at f's level in the last part where it holds within kSteadyDb of its level in the
+// first and stands kStandOutDb above the median of the levels around it; 0 otherwise.
+double Steady(const std::vector<double>& capture, const Parts& parts, double f, double rate)
+{
+    if (parts.window.empty())
+        return 0.0;
+    const double early = Level(capture, parts.early, parts.window, f, rate);
+    const double late = Level(capture, parts.late, parts.window, f, rate);
+    // Beyond the window's main lobe (two bins) on either side.
+    const double bin = rate / static_cast<double>(parts.window.size());
+    std::vector<double> around;
+    for (int j = 3; j <= 7; ++j) {
+        around.push_back(Level(capture, parts.late, parts.window, f - j * bin, rate));
+        around.push_back(Level(capture, parts.late, parts.window, f + j * bin, rate));
+    }
+    std::nth_element(around.begin(), around.begin() + 5, around.end());
+    const bool holds = late >= early * Decibels(-kSteadyDb) && late <= early * Decibels(kSteadyDb);
+    return holds && late > around[5] * Decibels(kStandOutDb) ? late : 0.0;
+}
+
 } // namespace
+
+bool cAnalysis::Clipped(const std::vector<double>& capture, std::size_t n)
+{
+    // One sample at the end of the scale may be a true peak; a clipped wave flattens there.
+    constexpr std::size_t kRun = 3;
+    constexpr double kLowest = -1.0;
+    constexpr double kHighest = 32767.0 / 32768.0;
+    n = std::min(n, capture.size());
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        run = capture[i] <= kLowest || capture[i] >= kHighest ? run + 1 : 0;
+        if (run == kRun)
+            return true;
+    }
+    return false;
+}
 
 std::vector<cPeak> cAnalysis::FindPeaks(const std::vector<double>& spectrum) const
 {
@@ -180,12 +288,18 @@ void cAnalysis::Run(const std::vector<double>& capture, cFFT& fft, const cNoteTa
         FitDecays(capture, ringing, fft.m_sampleRate, fft.m_binWidth, positions, frequencies, decays);
     }
     Name(peaks, frequencies, decays, notes);
+    m_humHz = 0.0;
+    m_warnings.clear();
+    if (!m_spectrum.empty())
+        Judge(capture, fft.m_fftSize, fft.m_sampleRate, fft.m_binWidth, notes);
 }
 
 void cAnalysis::RunProvisional(const std::vector<double>& start, const cFFT& fft, const cNoteTable& notes)
 {
     m_spectrum.clear();
     m_partials.clear();
+    m_humHz = 0.0;
+    m_warnings.clear();
     if (!m_fineFrequency || start.size() < kProvisionalLength)
         return;
     const cDecayFit::cRinging ringing = cDecayFit::Ringing(start, start.size());
@@ -204,6 +318,7 @@ void cAnalysis::RunProvisional(const std::vector<double>& start, const cFFT& fft
     const double binWidth = static_cast<double>(fft.m_sampleRate) / kProvisionalLength;
     FitDecays(start, ringing, fft.m_sampleRate, binWidth, positions, frequencies, decays);
     Name(peaks, frequencies, decays, notes);
+    Judge(start, start.size(), fft.m_sampleRate, binWidth, notes);
 }
 
 void cAnalysis::FitDecays(const std::vector<double>& capture, const cDecayFit::cRinging& ringing,
@@ -249,5 +364,120 @@ void cAnalysis::Name(const std::vector<cPeak>& peaks, const std::vector<double>&
         partial.centText = Format("%+2.2f Cent", partial.cents);
         m_partials.push_back(std::move(partial));
     }
+}
+
+void cAnalysis::Judge(const std::vector<double>& capture, std::size_t n, double rate, double binWidth,
+                      const cNoteTable& notes)
+{
+    n = std::min(n, capture.size());
+    const Parts parts = PartsOf(capture, n, rate);
+    double loudest = 0.0;
+    for (double mains : kMains) {
+        double level = 0.0;
+        for (int k = 1; k <= kScannedHarmonics; ++k) {
+            if (std::fmod(k * mains, 300.0) != 0.0)
+                level += Steady(capture, parts, k * mains, rate);
+        }
+        if (level > loudest) {
+            loudest = level;
+            m_humHz = mains;
+        }
+    }
+    if (m_humHz > 0.0) {
+        for (cPartial& partial : m_partials) {
+            const double k = std::round(partial.frequency / m_humHz);
+            partial.hum = k >= 1.0 && k <= kHumHarmonics &&
+                          std::fabs(partial.frequency - k * m_humHz) <= kMainsDrift * partial.frequency + binWidth &&
+                          Steady(capture, parts, partial.frequency, rate) > 0.0;
+        }
+    }
     cTuningTarget::Assign(m_targetRatios, notes, m_partials, m_intendedNote);
+    Warn(Clipped(capture, n), notes);
+}
+
+void cAnalysis::Warn(bool clipped, const cNoteTable& notes)
+{
+    m_warnings.clear();
+    if (clipped)
+        m_warnings.push_back({"clipped", "\u00dcbersteuert \u2013 Eingangspegel verringern"});
+
+    // A tone with a fitted decay is a partial of something struck; without fine frequency
+    // no tone has one, and every tone but the hum counts.
+    bool fitted = false;
+    for (const cPartial& p : m_partials)
+        fitted = fitted || (!p.hum && p.decaySeconds > 0.0);
+    auto decaying = [fitted](const cPartial& p) { return !p.hum && (p.decaySeconds > 0.0 || !fitted); };
+
+    if (m_intendedNote > 0.0) {
+        const std::string note = notes.NearestNote(m_intendedNote).name;
+        const std::vector<double> ratios = m_targetRatios.empty() ? std::vector<double>{1.0} : m_targetRatios;
+        for (std::size_t r = 0; r < ratios.size(); ++r) {
+            const double target = ratios[r] * m_intendedNote;
+            // Within an octave of the target: any tone within the window, the strongest
+            // decaying one, the nearest one.
+            const cPartial* within = nullptr;
+            const cPartial* strongest = nullptr;
+            const cPartial* nearest = nullptr;
+            for (const cPartial& p : m_partials) {
+                const double distance = std::fabs(Cents(p.frequency, target));
+                if (p.hum || !(distance < 1200.0))
+                    continue;
+                if (distance <= cTuningTarget::kIntendedWindow)
+                    within = &p;
+                if (decaying(p) && (!strongest || p.peak.magnitude > strongest->peak.magnitude))
+                    strongest = &p;
+                if (!nearest || distance < std::fabs(Cents(nearest->frequency, target)))
+                    nearest = &p;
+            }
+            const cPartial* off = nullptr;
+            if (r == 0 && strongest && std::fabs(Cents(strongest->frequency, target)) > cTuningTarget::kIntendedWindow)
+                off = strongest;
+            else if (!within)
+                off = nearest;
+            if (!off && within)
+                continue;
+            const std::string which = r == 0 ? "Ton" : "Teilton " + Format("%g", ratios[r]) + "\u00d7";
+            const std::string goal = r == 0 ? "dem Sollton " + note : "seinem Ziel (Sollton " + note + ")";
+            std::string message;
+            if (off) {
+                const double cents = Cents(off->frequency, target);
+                message = (r == 0 ? "Der stärkste Ton liegt " : which + " liegt ") + Format("%.0f", std::fabs(cents)) +
+                          " Cent " + (cents > 0.0 ? "über " : "unter ") + goal;
+            } else {
+                message = "Kein " + which + " innerhalb 300 Cent um " + (r == 0 ? "den Sollton " + note : "sein Ziel (Sollton " + note + ")");
+            }
+            m_warnings.push_back({"far", message + " \u2013 falscher Ton oder falscher Stab angeschlagen?"});
+            break;
+        }
+    }
+
+    // Of each target's partial (without an intended note, of the first partial), the
+    // strongest other tone near the target, if it is not much weaker.
+    const auto firstOfBar =
+        std::find_if(m_partials.begin(), m_partials.end(), [](const cPartial& p) { return !p.hum; });
+    for (auto row = m_partials.begin(); row != m_partials.end(); ++row) {
+        const cPartial& taken = *row;
+        if (taken.hum || (m_intendedNote > 0.0 ? taken.targetRatio == 0.0 : row != firstOfBar))
+            continue;
+        const double target =
+            m_intendedNote > 0.0 ? taken.targetFrequency : notes.NearestNote(taken.frequency).frequency;
+        const cPartial* second = nullptr;
+        for (const cPartial& p : m_partials) {
+            if (&p == &taken || p.hum || !(std::fabs(Cents(p.frequency, target)) <= kSecondToneWindow) ||
+                !(p.peak.magnitude >= taken.peak.magnitude * Decibels(-kSecondToneDb)))
+                continue;
+            if (!second || p.peak.magnitude > second->peak.magnitude)
+                second = &p;
+        }
+        if (second) {
+            m_warnings.push_back({"second-tone", Format("Zweiter Ton bei %.1f Hz", second->frequency) +
+                                                     " \u2013 klingt ein Nachbarstab mit?"});
+            break;
+        }
+    }
+
+    if (m_humHz > 0.0)
+        m_warnings.push_back({"hum", Format("Netzbrummen bei %.0f Hz", m_humHz)});
+    if (m_intendedNote > 0.0 && !m_fineFrequency)
+        m_warnings.push_back({"coarse", "Frequenz verfeinern einschalten \u2013 ohne sie kein Schnitt"});
 }

@@ -69,6 +69,16 @@ public:
 
     static constexpr double kNoLevelFloor = std::numeric_limits<double>::infinity();
 
+    // Whether the first n samples of a capture reach either end of the 16-bit scale several
+    // in a row: the input was overdriven and its partials may be distortion products.
+    static bool Clipped(const std::vector<double>& capture,
+                        std::size_t n = std::numeric_limits<std::size_t>::max());
+
+    // A second tone this near a target (cents) and at most this far below the partial taken
+    // for it (dB) may be a neighbouring bar ringing along.
+    static constexpr double kSecondToneWindow = 300.0;
+    static constexpr double kSecondToneDb = 20.0;
+
     // Each partial's frequency between the bins instead of its bin's centre: from the fit of
     // a decaying tone from the strike on (cDecayFit), or where that fails, the maximum of the
     // transform (cPeakRefiner). The peaks are found in the part of the capture in which the
@@ -86,6 +96,9 @@ public:
     std::vector<cPartial> m_partials;
     // Of the last capture read, most important first.
     std::vector<cWarning> m_warnings;
+    // The mains frequency (50 or 60 Hz) whose multiples stand steady through the last
+    // capture, below the detector's range too; 0 for none.
+    double m_humHz = 0.0;
 
 private:
     // A part's transform is zero-padded to at most this many times its size: further, a
@@ -112,9 +125,14 @@ private:
     void FitDecays(const std::vector<double>& capture, const cDecayFit::cRinging& ringing, double rate,
                    double binWidth, const std::vector<double>& positions, std::vector<double>& frequencies,
                    std::vector<double>& decays);
-    // The partials, named by the note table and assigned to the targets.
+    // The partials, named by the note table.
     void Name(const std::vector<cPeak>& peaks, const std::vector<double>& frequencies,
               const std::vector<double>& decays, const cNoteTable& notes);
+    // Finds the hum in the first n samples and marks it, assigns the partials to the targets
+    // and says what to mind. binWidth is that of the transform the peaks were found in.
+    void Judge(const std::vector<double>& capture, std::size_t n, double rate, double binWidth,
+               const cNoteTable& notes);
+    void Warn(bool clipped, const cNoteTable& notes);
 
     cPeakRefiner m_refiner;
     cDecayFit m_fit;

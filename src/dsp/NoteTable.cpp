@@ -92,14 +92,69 @@ double cNoteTable::Cents(double frequency, const cNote& note) const
     return 1200.0 * std::log2(frequency / note.frequency);
 }
 
+namespace {
+
+// The steps above C of the letters, B being B flat as the German names have it.
+int32_t Semitone(char letter)
+{
+    switch (letter) {
+    case 'c': return 0;
+    case 'd': return 2;
+    case 'e': return 4;
+    case 'f': return 5;
+    case 'g': return 7;
+    case 'a': return 9;
+    case 'b': return 10;
+    case 'h': return 11;
+    default: return -1;
+    }
+}
+
+bool Skip(const std::string& text, std::size_t& at, const char* word)
+{
+    const std::string w = word;
+    if (text.compare(at, w.size(), w) != 0)
+        return false;
+    at += w.size();
+    return true;
+}
+
+} // namespace
+
 const cNote* cNoteTable::Find(const std::string& name) const
 {
-    for (const cNote& note : m_notes) {
-        bool same = note.name.size() == name.size();
-        for (std::size_t i = 0; same && i < name.size(); ++i)
-            same = note.name[i] == std::toupper(static_cast<unsigned char>(name[i]));
-        if (same)
-            return &note;
+    std::string text;
+    for (char c : name)
+        text += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (text.empty())
+        return nullptr;
+    const char letter = text[0];
+    int32_t step = Semitone(letter);
+    if (step < 0)
+        return nullptr;
+    std::size_t at = 1;
+    // German names: "is" sharpens, "es" flattens ("es" and "as" alone); English ones: '#' and
+    // 'b' (or the signs themselves) after C to A. B is already flat, and "B#" could mean B
+    // or C, so B takes nothing but an English flat, H nothing but "is".
+    const bool vowel = letter == 'e' || letter == 'a';
+    if (letter == 'b') {
+        if (!Skip(text, at, "b"))
+            Skip(text, at, "\u266d");
+    } else if (Skip(text, at, "is")) {
+        ++step;
+    } else if (letter != 'h' && (vowel ? Skip(text, at, "s") : Skip(text, at, "es"))) {
+        --step;
+    } else if (letter != 'h' && (Skip(text, at, "#") || Skip(text, at, "\u266f"))) {
+        ++step;
+    } else if (letter != 'h' && (Skip(text, at, "b") || Skip(text, at, "\u266d"))) {
+        --step;
     }
-    return nullptr;
+    if (at + 1 != text.size() || text[at] < '0' || text[at] > '8')
+        return nullptr;
+    // Counted from A0 up; "His3" is C4 and "Ces4" H3, as the octave of a spelling is the
+    // octave of its letter.
+    const int32_t index = (text[at] - '0') * 12 + step - 9;
+    if (index < 0 || index >= static_cast<int32_t>(m_notes.size()))
+        return nullptr;
+    return &m_notes[static_cast<std::size_t>(index)];
 }

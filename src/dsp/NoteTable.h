@@ -24,8 +24,9 @@ public:
     cNote NearestNote(double frequency) const;
     // As NearestNote, among the 88 notes and those above C8 up to the top of hearing.
     cNote NearestAudibleNote(double frequency) const;
-    // The note named as the table names it ("F4", "GES4", "H3"), in either case; null if
-    // the table has none of that name.
+    // The note of a name as makers write it, in either case: the table's own ("F4", "GES4",
+    // "H3", "B3" for B flat), German ("Fis4", "Es4", "Eis4" = F4, "His3" = C4, "Ces4" = H3) or
+    // English ("F#4", "Bb3", "Eb4"); null if the table has no such note.
     const cNote* Find(const std::string& name) const;
     double Cents(double frequency, const cNote& note) const;
 

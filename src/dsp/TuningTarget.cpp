@@ -17,7 +17,7 @@ std::string Format(const char* format, double value)
 }
 
 // "4", "2.5", ".5", "10." and nothing else: digits with at most one point, no sign, no
-// exponent, so that a comma or a stray letter is named as what it is.
+// exponent, so that a stray letter is named as what it is.
 bool IsNumber(const std::string& text)
 {
     bool digit = false, point = false;
@@ -69,16 +69,24 @@ bool cTuningTarget::Parse(const std::string& text, std::vector<double>& ratios, 
     while (true) {
         const std::size_t colon = text.find(':', start);
         const std::string field = Trim(text.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
-        if (field.find(',') != std::string::npos) {
-            error = "\"" + field + "\" enthält ein Komma; Dezimalstellen bitte mit Punkt schreiben.";
-            return false;
+        // A German keyboard writes "3,9"; a second comma, or one beside a point, is a list
+        // written with the wrong separator.
+        std::string number = field;
+        const std::size_t comma = number.find(',');
+        if (comma != std::string::npos) {
+            if (number.find(',', comma + 1) != std::string::npos || number.find('.') != std::string::npos) {
+                error = "\"" + field + "\" hat ein Komma zu viel: Verhältnisse mit Doppelpunkt trennen, "
+                        "zum Beispiel \"1 : 3,9 : 9,8\".";
+                return false;
+            }
+            number[comma] = '.';
         }
-        if (!IsNumber(field)) {
+        if (!IsNumber(number)) {
             error = field.empty() ? "Zwischen zwei Doppelpunkten fehlt eine Zahl."
                                   : "\"" + field + "\" ist keine Zahl.";
             return false;
         }
-        const double ratio = std::strtod(field.c_str(), nullptr);
+        const double ratio = std::strtod(number.c_str(), nullptr);
         if (!(ratio > 0.0) || !std::isfinite(ratio)) {
             error = "Verhältnisse müssen größer als 0 sein.";
             return false;
@@ -148,11 +156,19 @@ void cTuningTarget::Assign(const std::vector<double>& ratios, const cNoteTable& 
         for (double ratio : ratios) {
             const double target = ratio * intendedNote;
             std::size_t best = partials.size();
+            bool bestDecays = false;
             for (std::size_t p = 0; p < partials.size(); ++p) {
-                if (taken[p] || !(std::fabs(Cents(partials[p].frequency, target)) <= kIntendedWindow))
+                const double distance = std::fabs(Cents(partials[p].frequency, target));
+                if (taken[p] || partials[p].hum || !(distance <= kIntendedWindow))
                     continue;
-                if (best == partials.size() || partials[p].peak.magnitude > partials[best].peak.magnitude)
+                const bool decays = partials[p].decaySeconds > 0.0;
+                const bool better = best == partials.size() ? true
+                                    : decays != bestDecays  ? decays
+                                                            : distance < std::fabs(Cents(partials[best].frequency, target));
+                if (better) {
                     best = p;
+                    bestDecays = decays;
+                }
             }
             if (best == partials.size())
                 continue;
@@ -161,7 +177,12 @@ void cTuningTarget::Assign(const std::vector<double>& ratios, const cNoteTable& 
         }
         return;
     }
-    const double nominal = notes.NearestNote(partials.front().frequency).frequency;
+    std::size_t first = 0;
+    while (first < partials.size() && partials[first].hum)
+        ++first;
+    if (first == partials.size())
+        return;
+    const double nominal = notes.NearestNote(partials[first].frequency).frequency;
     auto cents = [](double f, double target) { return Cents(f, target); };
 
     // Every pairing of a further ratio with a partial within 100 cents, nearest first.
@@ -173,7 +194,9 @@ void cTuningTarget::Assign(const std::vector<double>& ratios, const cNoteTable& 
     };
     std::vector<Pairing> pairings;
     for (std::size_t r = 1; r < ratios.size(); ++r) {
-        for (std::size_t p = 1; p < partials.size(); ++p) {
+        for (std::size_t p = first + 1; p < partials.size(); ++p) {
+            if (partials[p].hum)
+                continue;
             const double distance = std::fabs(cents(partials[p].frequency, ratios[r] * nominal));
             if (distance <= 100.0)
                 pairings.push_back({distance, r, p});
@@ -183,7 +206,7 @@ void cTuningTarget::Assign(const std::vector<double>& ratios, const cNoteTable& 
                      [](const Pairing& a, const Pairing& b) { return a.distance < b.distance; });
     std::vector<std::size_t> ratioOf(partials.size(), ratios.size());
     std::vector<char> ratioTaken(ratios.size(), 0);
-    ratioOf[0] = 0;
+    ratioOf[first] = 0;
     ratioTaken[0] = 1;
     for (const Pairing& pairing : pairings) {
         if (ratioTaken[pairing.ratio] || ratioOf[pairing.partial] != ratios.size())

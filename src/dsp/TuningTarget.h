@@ -12,20 +12,24 @@ struct cPartial;
 class cTuningTarget
 {
 public:
-    // "1 : 4 : 10": 1 to 8 positive numbers, the first 1, strictly ascending, "." as the
-    // decimal separator. Otherwise false, with a German message naming the problem.
+    // "1 : 4 : 10": 1 to 8 positive numbers, the first 1, strictly ascending, "." or one ","
+    // as the decimal separator ("1 : 3,9 : 9,8"). Otherwise false, with a German message
+    // naming the problem.
     static bool Parse(const std::string& text, std::vector<double>& ratios, std::string& error);
     static std::string Format(const std::vector<double>& ratios);
 
-    // The target of ratio r is r times the frequency of the bar's nominal note, the note
-    // nearest to the first partial, so that it stays put while the fundamental is out of
-    // tune. Ratio 1 belongs to the first partial; each further ratio to the partial nearest
-    // to its target in cents, within 100 cents, unless a nearer ratio has taken it.
+    // Hum (cPartial::hum) answers no ratio. The target of ratio r is r times the frequency
+    // of the bar's nominal note, the note nearest to the first partial, so that it stays put
+    // while the fundamental is out of tune. Ratio 1 belongs to the first partial; each
+    // further ratio to the partial nearest to its target in cents, within 100 cents, unless
+    // a nearer ratio has taken it.
     //
     // With the bar's intended note (its frequency, Hz) the targets hang on that note
-    // instead, and each ratio, the first too, takes the strongest partial within
-    // kIntendedWindow cents of its target that no lower ratio has taken: a hum or a stand's
-    // resonance is weaker than the bar, and a bar far out of tune keeps its own targets.
+    // instead, and each ratio, the first too, takes a partial within kIntendedWindow cents of
+    // its target that no lower ratio has taken, the nearest to the target: a neighbouring
+    // bar ringing along may be the louder. A partial with a fitted decay (cPartial::
+    // decaySeconds) goes before any without, which may be a stand's resonance or a steady
+    // tone; two tones a semitone apart defeat the fit, and without fine frequency none has one.
     static void Assign(const std::vector<double>& ratios, const cNoteTable& notes,
                        std::vector<cPartial>& partials, double intendedNote = 0.0);
 

@@ -150,7 +150,10 @@ TEST_F(CommandLine, EveryExitStatusWithItsMessage)
         {{"--analyze", s_bar, "--level", " 0.5"}, 2, "--level"},
         {{"--analyze", s_bar, "--reference", "399.9"}, 2, "--reference"},
         {{"--analyze", s_bar, "--floor", "30"}, 2, "--floor"},
-        {{"--analyze", s_bar, "--target", "1:4,5:10"}, 2, "Komma"},
+        {{"--analyze", s_bar, "--target", "1,4,10"}, 2, "Komma zu viel"},
+        {{"--analyze", s_bar, "--note", "Fiss4"}, 2, "--note: \"Fiss4\" ist kein Ton"},
+        {{"--analyze", s_bar, "--tolerance", "2"}, 2, "--tolerance gilt nur zusammen mit --note"},
+        {{"--analyze", s_bar, "--note", "F4", "--tolerance", "0.4"}, 2, "--tolerance: \"0.4\""},
         {{"--analyze", s_bar, "--target", "2:4"}, 2, "Das erste Verhältnis muss 1 sein"},
         {{"--analyze", s_bar, "--decay"}, 2, "--decay geht nur zusammen mit --fine"},
         {{"--analyze", s_bar, "--verbose"}, 2, "Unbekanntes Argument \"--verbose\""},
@@ -362,7 +365,8 @@ TEST(CommandLineBar, HintsJsonIsTheStepTheModelPredicts)
     bar.m_eOverG = 6.0;
     const cBarModes before = bar.Solve(3);
     for (const nlohmann::json& cut : step["cuts"]) {
-        ASSERT_EQ(cut.size(), 3u) << cut;
+        ASSERT_EQ(cut.size(), 5u) << cut;
+        EXPECT_EQ(std::max(cut["depth_from_mm"].get<double>(), cut["depth_to_mm"].get<double>()), cut["depth_mm"]) << cut;
         const double from = cut["from_mm"], to = cut["to_mm"], depth = cut["depth_mm"];
         EXPECT_LT(from, to);
         EXPECT_GE(from, 0.0);
@@ -438,9 +442,10 @@ TEST(CommandLineBar, EveryRefusalWithItsMessage)
         {with(hint, {"--fine"}), "--fine gilt nicht mit --hint"},
         {with(hint, {"--level", "0.5"}), "--level gilt nicht mit --hint"},
         {with(hint, {"--reference", "500"}), "--reference: \"500\""},
-        {with(hint, {"--note", "Fis4"}), "--note: \"Fis4\" ist kein Ton"},
+        {with(hint, {"--note", "Fiss4"}), "--note: \"Fiss4\" ist kein Ton"},
+        {with(hint, {"--tolerance", "3.5"}), "--tolerance: \"3.5\" ist keine Zahl von 0,5 bis 3"},
         {with(hint, {"--target", "1:4"}), "--measured nennt 3 Frequenzen, --target 2 Verh\u00e4ltnisse"},
-        {with(hint, {"--target", "1:4,5:10"}), "Komma"},
+        {with(hint, {"--target", "1,4,10"}), "Komma zu viel"},
         {with(hint, {"--measured", "350,1400"}), "--measured nennt 2 Frequenzen"},
         {with(hint, {"--measured", "350,,3500"}), "--measured: \"350,,3500\""},
         {with(hint, {"--measured", "350,0,3500"}), "--measured"},
@@ -559,6 +564,214 @@ TEST_F(CommandLine, TheProgramAnswersWithoutDisplayOrSoundServer)
     EXPECT_EQ(out, cCommandLine::kUsage);
     EXPECT_EQ(shell("--analyze '" + s_bar + "' --level 0.99", out), 1);
     EXPECT_EQ(shell("--analyze", out), 2);
+}
+
+// A partial of a recording: it dies away from the strike on, or holds from the file's
+// start (decay 0) as mains hum does.
+struct Tone
+{
+    double frequency;
+    double amplitude;
+    double decay;  // per second
+};
+
+// Half a second of a quiet room, then the strike: 16-bit samples at 48 kHz.
+std::string Recording(const std::string& name, const std::vector<Tone>& tones, double seconds)
+{
+    const std::size_t onset = 24000;
+    std::vector<double> samples(static_cast<std::size_t>(seconds * 48000.0));
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, 1e-4);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        double v = noise(random);
+        for (const Tone& tone : tones) {
+            const bool steady = tone.decay == 0.0;
+            if (!steady && i < onset)
+                continue;
+            const double t = static_cast<double>(steady ? i : i - onset) / 48000.0;
+            v += tone.amplitude * std::exp(-tone.decay * t) * std::sin(2.0 * M_PI * tone.frequency * t + 0.5);
+        }
+        samples[i] = std::round(std::fmax(-1.0, std::fmin(32767.0 / 32768.0, v)) * 32768.0) / 32768.0;
+    }
+    const std::string path = TempPath(name);
+    return WriteSoundFile(path, samples, 1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16) ? path : "";
+}
+
+// A bar's partials 1 : 4 : 10, `cents` off the note, as a marimba bar near F4 dies away.
+std::vector<Tone> Bar(double note, double cents, double amplitude)
+{
+    const double f = note * std::pow(2.0, cents / 1200.0), rate = std::log(1000.0) / 0.85;
+    return {{f, amplitude, rate}, {4.0 * f, amplitude / 2.0, 2.5 * rate}, {10.0 * f, amplitude / 4.0, 4.0 * rate}};
+}
+
+std::vector<Tone> operator+(std::vector<Tone> a, const std::vector<Tone>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// What the bench met: a louder neighbouring bar, mains hum, another bar struck, an
+// overdriven input. Read against F4 at A4 = 442 Hz, where the bar lies 4 cents sharp.
+TEST_F(CommandLine, WarnsAndReadsAgainstTheIntendedNote)
+{
+    const double f4 = cNoteTable(442.0).Find("F4")->frequency, sharp = f4 * std::pow(2.0, 4.0 / 1200.0);
+    const std::string neighbour = Recording("neighbour.wav", Bar(f4, -100.0, 0.4) + Bar(f4, 4.0, 0.2), 2.0);
+    const std::string hum =
+        Recording("hum.wav", Bar(f4, 4.0, 0.6) + std::vector<Tone>{{50.0, 0.03, 0.0}, {150.0, 0.015, 0.0}}, 3.5);
+    const std::string far = Recording("far.wav", Bar(f4, 640.0, 0.6), 2.0);
+    const std::string clipped = Recording("clipped.wav", Bar(f4, 4.0, 1.5), 2.0);
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::vector<std::string> codes;
+        double fundamental;       // the 1x row's frequency (Hz, to half a hertz); 0: none
+        const char* note;         // "intended.note"; null: "intended" is null
+        std::vector<double> hum;  // rows that answer no target for being hum
+    };
+    const Case cases[] = {
+        {{"--analyze", neighbour, "--fine", "--note", "F4", "--target", "1:4:10"}, {"second-tone"}, sharp, "F4", {}},
+        {{"--analyze", neighbour, "--fine", "--target", "1:4:10"}, {"second-tone"}, f4 * std::pow(2.0, -100.0 / 1200.0),
+         nullptr, {}},
+        {{"--analyze", neighbour, "--note", "F4"}, {"second-tone", "coarse"}, sharp, "F4", {}},
+        {{"--analyze", hum, "--fine", "--fft-size", "131072", "--target", "1:4:10"}, {"hum"}, sharp, nullptr, {50.0, 150.0}},
+        {{"--analyze", hum, "--fft-size", "131072", "--note", "f4", "--fine"}, {"hum"}, sharp, "F4", {50.0, 150.0}},
+        {{"--analyze", far, "--fine", "--note", "F4"}, {"far"}, 0.0, "F4", {}},
+        {{"--analyze", clipped}, {"clipped"}, 0.0, nullptr, {}},
+        {{"--analyze", s_bar}, {}, 0.0, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& arg : c.args)
+            joined += arg + " ";
+        SCOPED_TRACE(joined);
+        std::vector<std::string> args = c.args;
+        args.push_back("--json");
+        const Result json = Analyze(args);
+        ASSERT_EQ(json.status, 0) << json.err;
+        EXPECT_EQ(json.err, "") << "with --json the warnings are in the object";
+        const nlohmann::json parsed = nlohmann::json::parse(json.out);
+        std::vector<std::string> codes;
+        std::string said;
+        for (const nlohmann::json& warning : parsed["warnings"]) {
+            codes.push_back(warning["code"]);
+            said += "zelomar: " + warning["message"].get<std::string>() + "\n";
+        }
+        EXPECT_EQ(codes, c.codes);
+        const Result text = Analyze(c.args);
+        EXPECT_EQ(text.err, said) << "without --json each warning is a line on standard error";
+        EXPECT_EQ(Lines(text.out).size(), parsed["rows"].size());
+
+        const nlohmann::json* fundamental = nullptr;
+        for (const nlohmann::json& row : parsed["rows"]) {
+            if (row.contains("targetRatio") && row["targetRatio"] == 1.0)
+                fundamental = &row;
+            for (double f : c.hum) {
+                if (std::fabs(row["frequencyHz"].get<double>() - f) < 0.5) {
+                    EXPECT_EQ(row["target"], "") << row;
+                }
+            }
+        }
+        if (c.fundamental == 0.0) {
+            EXPECT_EQ(fundamental, nullptr);
+        } else {
+            ASSERT_NE(fundamental, nullptr) << json.out;
+            EXPECT_NEAR((*fundamental)["frequencyHz"].get<double>(), c.fundamental, 0.5) << *fundamental;
+        }
+        if (!c.note) {
+            EXPECT_TRUE(parsed["intended"].is_null()) << parsed["intended"];
+            continue;
+        }
+        EXPECT_EQ(parsed["intended"]["note"], c.note);
+        if (fundamental) {
+            EXPECT_EQ(parsed["intended"]["cents"], (*fundamental)["targetCents"]);
+        } else {
+            EXPECT_TRUE(parsed["intended"]["cents"].is_null());
+        }
+    }
+    for (const std::string& path : {neighbour, hum, far, clipped})
+        std::filesystem::remove(path);
+}
+
+// Every spelling of a note reads the same; ratios take the decimal comma.
+TEST_F(CommandLine, NotesAsMakersSpellThemAndRatiosWithADecimalComma)
+{
+    const std::vector<std::string> reading = {"--analyze", s_bar, "--fine", "--json", "--target", "1:4:10", "--note"};
+    auto with = [](std::vector<std::string> args, const std::string& last) {
+        args.push_back(last);
+        return args;
+    };
+    const std::pair<const char*, const char*> spellings[] = {
+        {"C5", "C5"}, {"c5", "C5"}, {"His4", "C5"}, {"B#4", ""}, {"Cis5", "DES5"}, {"C#5", "DES5"},
+        {"Des5", "DES5"}, {"Db5", "DES5"}, {"Ces5", "H4"}, {"Cb5", "H4"}, {"H4", "H4"}, {"Bb4", "B4"},
+    };
+    for (const auto& [spelling, name] : spellings) {
+        const Result result = Analyze(with(reading, spelling));
+        if (*name == '\0') {
+            EXPECT_EQ(result.status, 2) << spelling;
+            continue;
+        }
+        ASSERT_EQ(result.status, 0) << spelling << ": " << result.err;
+        EXPECT_EQ(nlohmann::json::parse(result.out)["intended"]["note"], name) << spelling;
+        EXPECT_EQ(result.out, Analyze(with(reading, name)).out) << spelling;
+    }
+
+    const std::pair<const char*, const char*> ratios[] = {
+        {"1 : 3,9 : 9,8", "1:3.9:9.8"}, {"1:4,0:10", "1:4:10"}, {"1 : 2,5", "1 : 2.5"},
+    };
+    for (const auto& [comma, point] : ratios) {
+        const Result a = Analyze({"--analyze", s_bar, "--fine", "--target", comma});
+        EXPECT_EQ(a.status, 0) << comma << ": " << a.err;
+        EXPECT_EQ(a.out, Analyze({"--analyze", s_bar, "--fine", "--target", point}).out) << comma;
+    }
+}
+
+TEST(CommandLineBar, HintsToleranceAndARefusalWhereAPartialIsFar)
+{
+    const std::string path = TempPath("tolerance.json");
+    std::ofstream(path) << kArched;
+    const double note = cNoteTable(442.0).Find("F4")->frequency;
+    auto list = [&](const std::vector<double>& cents) {
+        std::string text;
+        const double ratios[] = {1.0, 4.0, 10.0};
+        for (std::size_t i = 0; i < cents.size(); ++i) {
+            char number[32];
+            std::snprintf(number, sizeof number, "%.17g", ratios[i] * note * std::pow(2.0, cents[i] / 1200.0));
+            text += (i ? "," : "") + std::string(number);
+        }
+        return text;
+    };
+    struct Case
+    {
+        std::vector<double> cents;
+        std::vector<std::string> more;
+        int status;
+        const char* said;  // on standard output, or with status 1 on standard error
+    };
+    const Case cases[] = {
+        {{1.5, -1.2, 0.5}, {}, 0, "N\u00e4chster Schritt:"},
+        {{1.5, -1.2, 0.5}, {"--tolerance", "2"}, 0, "Stimmung erreicht: jeder Teilton liegt innerhalb \u00b12 Cent."},
+        {{0.4, 0.3, -0.4}, {"--tolerance", "0,5"}, 0, "innerhalb \u00b10.5 Cent."},
+        {{640.0, 600.0, 610.0}, {}, 1, "Teilton 1\u00d7 liegt 640 Cent \u00fcber seinem Ziel (Sollton F4)"},
+        {{5.0, -420.0, 3.0}, {"--tolerance", "3"}, 1, "Teilton 4\u00d7 liegt 420 Cent unter seinem Ziel (Sollton F4)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--hint", path, "--measured", list(c.cents), "--target", "1:4:10", "--note", "F4"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const Result result = Analyze(args);
+        EXPECT_EQ(result.status, c.status) << c.said << result.err;
+        EXPECT_NE((c.status == 0 ? result.out : result.err).find(c.said), std::string::npos)
+            << c.said << "\n" << result.out << result.err;
+        if (c.status == 0)
+            continue;
+        EXPECT_EQ(result.out, "");
+        args.push_back("--json");
+        const Result json = Analyze(args);
+        EXPECT_EQ(json.status, 1);
+        const nlohmann::json parsed = nlohmann::json::parse(json.out);
+        ASSERT_TRUE(parsed.contains("error")) << json.out;
+        EXPECT_NE(parsed["error"].get<std::string>().find(c.said), std::string::npos) << json.out;
+    }
+    std::filesystem::remove(path);
 }
 
 }  // namespace

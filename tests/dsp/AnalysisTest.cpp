@@ -118,4 +118,122 @@ TEST(Analysis, ShortCaptureGivesNothingAndForgetsTheLastOne)
     EXPECT_TRUE(analysis.m_partials.empty());
 }
 
+// A bar's partials 1 : 4 : 10 at `fundamental`, each dying away as a marimba bar's near F4
+// does: 60 dB in 0.85 s, the overtones 2.5 and 4 times faster.
+std::vector<signals::Partial> BarPartials(double fundamental, double amplitude)
+{
+    const double rate = std::log(1000.0) / 0.85;
+    return {{fundamental, amplitude, rate}, {4.0 * fundamental, amplitude / 2.0, 2.5 * rate},
+            {10.0 * fundamental, amplitude / 4.0, 4.0 * rate}};
+}
+
+// Steady tones from the first sample on, as the mains put them into a microphone's cable.
+std::vector<double> WithHum(std::vector<double> capture, const std::vector<std::pair<double, double>>& tones)
+{
+    for (std::size_t i = 0; i < capture.size(); ++i) {
+        const double t = static_cast<double>(i) / 48000.0;
+        for (const auto& [f, amplitude] : tones)
+            capture[i] += amplitude * std::sin(2.0 * M_PI * f * t + 0.3);
+        capture[i] = signals::Quantise(capture[i]);
+    }
+    return capture;
+}
+
+double At(double f, double cents)
+{
+    return f * std::pow(2.0, cents / 1200.0);
+}
+
+// What a reading tells beside its rows, and how the targets fall where more than the bar
+// rings: F4 at A4 = 442 Hz, 4 cents sharp, in the noise of a room 60 dB down.
+TEST(Analysis, WarnsOfWhatItHearsBesideTheBar)
+{
+    const cNoteTable notes(442.0);
+    const double f4 = notes.Find("F4")->frequency;
+    const std::vector<signals::Partial> bar = BarPartials(At(f4, 4.0), 0.2);
+    std::vector<signals::Partial> withNeighbour = BarPartials(At(f4, -100.0), 0.4);
+    withNeighbour.insert(withNeighbour.end(), bar.begin(), bar.end());
+    const std::vector<double> neighbour = signals::Strike(withNeighbour, 65536, 60.0, 1);
+    const std::vector<double> hum = WithHum(signals::Strike(bar, 131072, 60.0, 2), {{50.0, 0.02}, {150.0, 0.01}});
+    const std::vector<double> clean = signals::Strike(bar, 65536, 60.0, 3);
+    struct Reading
+    {
+        const char* name;
+        std::vector<double> capture;
+        bool fine;
+        double intended;
+        std::vector<double> ratios;
+        double fundamental;  // what the 1x row reads (Hz, to half a hertz); 0: no row answers 1x
+        std::vector<double> hum;  // the rows marked as hum
+        double humHz;
+        std::vector<std::string> codes;
+        std::string message;  // one of the warnings, in full
+    };
+    const std::vector<Reading> cases = {
+        {"a louder neighbouring bar a semitone below", neighbour, true, f4, {1, 4, 10}, At(f4, 4.0), {}, 0.0,
+         {"second-tone"}, "Zweiter Ton bei 331.1 Hz \u2013 klingt ein Nachbarstab mit?"},
+        {"the same without fine frequency", neighbour, false, f4, {1, 4, 10}, At(f4, 4.0), {}, 0.0,
+         {"second-tone", "coarse"}, "Frequenz verfeinern einschalten \u2013 ohne sie kein Schnitt"},
+        {"the same without an intended note", neighbour, true, 0.0, {1, 4, 10}, At(f4, -100.0), {}, 0.0,
+         {"second-tone"}, "Zweiter Ton bei 351.7 Hz \u2013 klingt ein Nachbarstab mit?"},
+        {"hum at 50 and 150 Hz", hum, true, 0.0, {1, 4, 10}, At(f4, 4.0), {50.0, 150.0}, 50.0, {"hum"},
+         "Netzbrummen bei 50 Hz"},
+        {"the same without fine frequency", hum, false, 0.0, {1, 4, 10}, At(f4, 4.0), {50.0, 150.0}, 50.0, {"hum"}, ""},
+        {"the same against the intended note", hum, true, f4, {1, 4, 10}, At(f4, 4.0), {50.0, 150.0}, 50.0, {"hum"}, ""},
+        {"hum at 60 and 180 Hz", WithHum(signals::Strike(bar, 131072, 60.0, 2), {{60.0, 0.02}, {180.0, 0.01}}), true,
+         0.0, {1, 4, 10}, At(f4, 4.0), {60.0, 180.0}, 60.0, {"hum"}, "Netzbrummen bei 60 Hz"},
+        {"hum below the bins the detector tests", WithHum(clean, {{50.0, 0.1}}), true, 0.0, {1, 4, 10}, At(f4, 4.0),
+         {}, 50.0, {"hum"}, ""},
+        {"a bar on a multiple of 50 Hz is no hum",
+         WithHum(signals::Strike(BarPartials(400.0, 0.3), 131072, 60.0, 2), {{50.0, 0.02}}), false, 0.0, {1, 4, 10},
+         400.0, {50.0}, 50.0, {"hum"}, ""},
+        {"a bar 640 cents sharp", signals::Strike(BarPartials(At(f4, 640.0), 0.3), 65536, 60.0, 3), true, f4, {1, 4, 10},
+         0.0, {}, 0.0, {"far"},
+         "Der st\u00e4rkste Ton liegt 640 Cent \u00fcber dem Sollton F4 \u2013 falscher Ton oder falscher Stab angeschlagen?"},
+        {"no fourth partial", signals::Strike({bar[0], bar[2]}, 65536, 60.0, 3), true, f4, {1, 4, 10}, At(f4, 4.0),
+         {}, 0.0, {"far"},
+         "Kein Teilton 4\u00d7 innerhalb 300 Cent um sein Ziel (Sollton F4) \u2013 falscher Ton oder falscher Stab "
+         "angeschlagen?"},
+        {"an overdriven bar", signals::Strike(BarPartials(At(f4, 4.0), 1.5), 65536, 60.0, 3), true, f4, {1}, At(f4, 4.0),
+         {}, 0.0, {"clipped"}, "\u00dcbersteuert \u2013 Eingangspegel verringern"},
+        {"the bar alone", clean, true, f4, {1, 4, 10}, At(f4, 4.0), {}, 0.0, {}, ""},
+        {"the bar alone, read as ever", clean, false, 0.0, {}, 0.0, {}, 0.0, {}, ""},
+    };
+    for (const Reading& c : cases) {
+        SCOPED_TRACE(c.name);
+        cFFT fft(48000, static_cast<uint32_t>(c.capture.size()));
+        fft.SetWindow(cFFT::Hann);
+        cAnalysis analysis;
+        analysis.m_fineFrequency = c.fine;
+        analysis.m_intendedNote = c.intended;
+        analysis.m_targetRatios = c.ratios;
+        analysis.Run(c.capture, fft, notes);
+        std::vector<std::string> codes;
+        bool said = c.message.empty();
+        for (const cWarning& warning : analysis.m_warnings) {
+            codes.push_back(warning.code);
+            said = said || warning.message == c.message;
+        }
+        EXPECT_EQ(codes, c.codes);
+        EXPECT_TRUE(said) << ::testing::PrintToString(codes) << " " << c.message;
+        EXPECT_EQ(analysis.m_humHz, c.humHz);
+        const cPartial* fundamental = nullptr;
+        for (const cPartial& row : analysis.m_partials) {
+            if (row.targetRatio == 1.0)
+                fundamental = &row;
+            bool steady = false;
+            for (double f : c.hum)
+                steady = steady || std::fabs(row.frequency - f) < 0.5;
+            EXPECT_EQ(row.hum, steady) << row.frequencyText;
+            EXPECT_TRUE(!row.hum || row.targetRatio == 0.0) << row.frequencyText;
+        }
+        if (c.fundamental == 0.0) {
+            EXPECT_EQ(fundamental, nullptr);
+        } else {
+            ASSERT_NE(fundamental, nullptr);
+            EXPECT_NEAR(fundamental->frequency, c.fundamental, 0.5);
+        }
+    }
+}
+
 } // namespace

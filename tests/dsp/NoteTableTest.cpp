@@ -49,7 +49,32 @@ TEST(NoteTable, FindsANoteByItsNameInEitherCase)
         ASSERT_NE(note, nullptr) << name;
         EXPECT_EQ(note, &table.m_notes[index]) << name;
     }
-    for (const char* name : {"", "F", "4", "F 4", " F4", "F4 ", "Fis4", "F#4", "Bb3", "D8", "G0", "A-1", "F44", "\xc3\x9f" "4"})
+    for (const char* name : {"", "F", "4", "F 4", " F4", "F4 ", "D8", "G0", "A-1", "F44", "\xc3\x9f" "4"})
+        EXPECT_EQ(table.Find(name), nullptr) << name;
+}
+
+// Makers write notes the German way with "is" and "es" or the English way with '#' and 'b';
+// each names the key the program names its own way, the octave being that of the letter.
+TEST(NoteTable, FindsANoteAsMakersSpellIt)
+{
+    const cNoteTable table(442.0);
+    const std::pair<const char*, const char*> spellings[] = {
+        {"Fis4", "GES4"}, {"fis4", "GES4"}, {"FIS4", "GES4"}, {"F#4", "GES4"}, {"f#4", "GES4"},
+        {"F\u266f4", "GES4"}, {"Gb4", "GES4"}, {"Cis5", "DES5"}, {"Db5", "DES5"}, {"Des5", "DES5"},
+        {"Dis3", "ES3"}, {"Es3", "ES3"}, {"Eb4", "ES4"}, {"Gis2", "AS2"}, {"As2", "AS2"},
+        {"Ab2", "AS2"}, {"Ais1", "B1"}, {"A#1", "B1"}, {"Bb3", "B3"}, {"bb3", "B3"}, {"B\u266d3", "B3"},
+        {"Eis4", "F4"}, {"E#4", "F4"}, {"Fes4", "E4"}, {"Fb4", "E4"},
+        // Across C the octave changes with the letter.
+        {"His3", "C4"}, {"Ces4", "H3"}, {"Cb4", "H3"}, {"His7", "C8"}, {"Ces1", "H0"},
+    };
+    for (const auto& [spelling, name] : spellings) {
+        const cNote* note = table.Find(spelling);
+        ASSERT_NE(note, nullptr) << spelling;
+        EXPECT_EQ(note->name, name) << spelling;
+    }
+    // Outside A0 .. C8, double or mixed signs, and B or H with a sign that could mean either.
+    for (const char* name : {"Cis8", "As0", "Ces0", "Fisis4", "Fis#4", "Feses4", "Ees4", "Aes4", "Hes3", "H#3",
+                             "Hb3", "B#3", "Bis3", "Bes3", "Fis", "#4", "Fi4", "F##4"})
         EXPECT_EQ(table.Find(name), nullptr) << name;
 }
 

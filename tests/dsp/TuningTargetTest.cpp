@@ -17,6 +17,10 @@ TEST(TuningTarget, ParsesRatioLists)
         {" 1 : 2.5 : 4.75 ", {1.0, 2.5, 4.75}},
         {"1", {1.0}},
         {"1 : 2 : 3 : 4 : 5 : 6 : 7 : 8", {1, 2, 3, 4, 5, 6, 7, 8}},
+        // The decimal comma of a German keyboard.
+        {"1 : 3,9 : 9,8", {1.0, 3.9, 9.8}},
+        {"1:2,5", {1.0, 2.5}},
+        {"1 : 2,5 : 4.75", {1.0, 2.5, 4.75}},
     };
     for (const auto& [text, expected] : valid) {
         std::vector<double> ratios;
@@ -59,7 +63,10 @@ TEST(TuningTarget, RefusesWhatIsNoRatioListAndSaysWhy)
         {"2 : 4", "erste Verhältnis muss 1"},
         {"1 : 2 : 3 : 4 : 5 : 6 : 7 : 8 : 9", "Höchstens 8"},
         {"1 : vier", "\"vier\" ist keine Zahl"},
-        {"1 : 2,5", "Komma"},
+        {"1,4,10", "Komma zu viel"},
+        {"1 : 2,5.0", "Komma zu viel"},
+        {"1 : 4,5,", "Komma zu viel"},
+        {"1 : 4,5e1", "\"4,5e1\" ist keine Zahl"},
         {"1 : : 4", "fehlt eine Zahl"},
         {"1 : -4", "\"-4\" ist keine Zahl"},
     };
@@ -172,7 +179,7 @@ TEST(TuningTarget, WithoutATargetTheRowsHaveNone)
 }
 
 // A bar with an intended note: its partials' targets are that note's multiples, however far
-// the bar is from it and whatever else the microphone hears.
+// the bar is from it and whatever else the microphone hears, louder or not.
 TEST(TuningTarget, TargetsHangOnTheIntendedNote)
 {
     const cNoteTable notes(442.0);
@@ -194,8 +201,8 @@ TEST(TuningTarget, TargetsHangOnTheIntendedNote)
          {{150.0, 9.0, 0}, {at(f4, 60.0), 5.0, 1}, {at(4 * f4, 45.0), 2.0, 4}, {at(10 * f4, -70.0), 1.0, 10}}},
         {"a weaker stand resonance near the fundamental",
          {{at(f4, -200.0), 1.0, 0}, {at(f4, 60.0), 5.0, 1}, {at(4 * f4, 10.0), 2.0, 4}}},
-        {"the stronger of two near a target, though further off",
-         {{at(f4, 5.0), 5.0, 1}, {at(4 * f4, -250.0), 3.0, 4}, {at(4 * f4, 20.0), 0.5, 0}}},
+        {"the nearer of two near a target, though weaker",
+         {{at(f4, 5.0), 5.0, 1}, {at(4 * f4, -250.0), 3.0, 0}, {at(4 * f4, 20.0), 0.5, 4}}},
         {"more than 300 cents off is no answer",
          {{at(f4, 299.0), 5.0, 1}, {at(4 * f4, 301.0), 3.0, 0}, {at(10 * f4, -301.0), 1.0, 0}}},
     };
@@ -227,6 +234,64 @@ TEST(TuningTarget, TargetsHangOnTheIntendedNote)
     cTuningTarget::Assign({1.0, 4.0, 10.0}, notes, partials);
     EXPECT_EQ(partials[0].targetRatio, 1.0);
     EXPECT_EQ(partials[1].targetRatio, 0.0);
+}
+
+// What rings beside the bar: a louder neighbouring bar, a stand, the mains. A tone with a
+// fitted decay is a partial of something struck; hum is never the bar.
+TEST(TuningTarget, HumAnswersNothingAndTheNearestDecayingToneIsTheBar)
+{
+    const cNoteTable notes(442.0);
+    const double f4 = notes.Find("F4")->frequency;
+    auto at = [](double f, double cents) { return f * std::pow(2.0, cents / 1200.0); };
+    struct Row
+    {
+        double frequency;
+        double magnitude;
+        double decaySeconds;
+        bool hum;
+        double expected;  // ratio, 0 for none
+    };
+    struct Case
+    {
+        const char* name;
+        double intended;
+        std::vector<Row> rows;
+        double nominal;  // the frequency the targets hang on
+    };
+    const Case cases[] = {
+        {"a louder neighbouring bar a semitone below",
+         f4, {{at(f4, -100.0), 9.0, 1.2, false, 0}, {at(f4, 3.0), 3.0, 1.1, false, 1}, {at(4 * f4, 8.0), 1.0, 0.4, false, 4}}, f4},
+        {"a louder neighbouring bar, neither fitted",
+         f4, {{at(f4, -100.0), 9.0, 0.0, false, 0}, {at(f4, 3.0), 3.0, 0.0, false, 1}}, f4},
+        {"a decaying tone before a stronger steady one",
+         f4, {{at(f4, -150.0), 2.0, 1.0, false, 1}, {at(f4, 10.0), 9.0, 0.0, false, 0}}, f4},
+        {"hum on the target, strongest and nearest",
+         f4, {{at(f4, 1.0), 9.0, 0.0, true, 0}, {at(f4, 40.0), 3.0, 1.0, false, 1}}, f4},
+        {"hum below the bar without an intended note",
+         0.0, {{50.0, 9.0, 0.0, true, 0}, {150.0, 5.0, 0.0, true, 0}, {at(f4, 20.0), 3.0, 1.0, false, 1},
+               {at(4 * f4, -30.0), 1.0, 0.4, false, 4}}, f4},
+        {"only hum",
+         0.0, {{50.0, 9.0, 0.0, true, 0}, {100.0, 5.0, 0.0, true, 0}}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<cPartial> partials;
+        for (const Row& row : c.rows) {
+            cPartial partial;
+            partial.frequency = row.frequency;
+            partial.peak.magnitude = row.magnitude;
+            partial.decaySeconds = row.decaySeconds;
+            partial.hum = row.hum;
+            partials.push_back(partial);
+        }
+        cTuningTarget::Assign({1.0, 4.0}, notes, partials, c.intended);
+        for (std::size_t k = 0; k < c.rows.size(); ++k) {
+            EXPECT_EQ(partials[k].targetRatio, c.rows[k].expected) << "row " << k;
+            if (c.rows[k].expected != 0.0) {
+                EXPECT_EQ(partials[k].targetFrequency, c.rows[k].expected * c.nominal) << "row " << k;
+            }
+        }
+    }
 }
 
 } // namespace
