@@ -96,34 +96,7 @@ void cBenchPanel::Show(const cReadingSettings& settings, const std::vector<cPart
 
 wxString cBenchPanel::Words(const cBarStep& step, double length)
 {
-    if (step.done)
-        return kDone;
-    wxString text;
-    // The cuts come in mirrored pairs; the half from the first end names both.
-    std::vector<cBarCut> half;
-    for (const cBarCut& cut : step.cuts)
-        if (cut.from + cut.to <= length)
-            half.push_back(cut);
-    std::sort(half.begin(), half.end(), [](const cBarCut& a, const cBarCut& b) { return a.from < b.from; });
-    // Neighbouring strips of one depth, as shown, are one cut to the maker.
-    std::vector<cBarCut> merged;
-    for (const cBarCut& cut : half) {
-        if (!merged.empty() && std::abs(merged.back().to - cut.from) < 1e-9 &&
-            std::lround(merged.back().depth * 100.0) == std::lround(cut.depth * 100.0))
-            merged.back().to = cut.to;
-        else
-            merged.push_back(cut);
-    }
-    half = merged;
-    if (!half.empty())
-        text += L"Unterseite abtragen (von beiden Enden gemessen):\n";
-    for (const cBarCut& cut : half)
-        text += wxString::Format(L"  %.1f \u2013 %.1f mm: %.2f mm tief\n", cut.from, cut.to, cut.depth);
-    if (step.trimEachEnd > 0.0)
-        text += wxString::Format(L"Beide Enden um %.2f mm kürzen.\n", step.trimEachEnd);
-    if (text.empty())
-        text = L"Kein Schritt, der keinen Teilton unter sein Ziel brächte: Stab erneut anschlagen.";
-    return text.Strip(wxString::trailing);
+    return wxString::FromUTF8(cBarHint::Words(step, length));
 }
 
 void cBenchPanel::Say(const wxString& text)

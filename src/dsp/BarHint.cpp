@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
-// Each step aims to leave this fraction of a partial's deviation, and at least this many
-// cents, on the sharp side: the model's sensitivities are off by tens of percent where E/G
-// is (and the thickness readings are), and a partial once flat comes back only by
+// Each step aims to leave this fraction of a partial's deviation, and at least half the
+// tolerance, on the sharp side: the model's sensitivities are off by tens of percent where
+// E/G is (and the thickness readings are), and a partial once flat comes back only by
 // shortening the whole bar.
 constexpr double kAimFraction = 0.25;
-constexpr double kAimAtLeast = 0.3; // cents
-// Below this predicted depth (mm) a strip is left alone: it is sanding dust.
-constexpr double kSmallestCut = 0.005;
 // The least-squares problem has many more strips than partials. The ridge makes its
 // solution unique; the linear cost on each strip's share of its step limit prefers fewer
 // and shallower cuts among those that reach the aim equally well.
@@ -29,6 +27,19 @@ constexpr int kGuardTries = 4;
 // once its prediction lies within this many cents of the aim.
 constexpr int kCorrections = 4;
 constexpr double kCorrected = 0.05;
+// The rounded plan is put right on the model this many times at most.
+constexpr int kRounds = 8;
+// No step may leave a partial that is not flat beyond the tolerance so, even where the
+// model is off by kFloorError of what the step moves it by (E/G and the readings wrong,
+// cuts made carelessly); nor, where the partial lies higher, further flat than this share
+// of the tolerance.
+constexpr double kFloorError = 0.2;
+constexpr double kFlatShare = 0.5;
+// A partial within the tolerance counts this little in how near a step comes to the aims,
+// except where the step would carry it out of the band. Each cut costs the maker work: it
+// must bring the partials nearer their aims by this share of the tolerance, squared.
+constexpr double kDoneWeight = 0.1;
+constexpr double kCutWorth = 0.2;
 
 double Cents(double f, double reference)
 {
@@ -136,30 +147,362 @@ struct Strip
     double inner, outer;
 };
 
-cBarStep StepOf(const std::vector<Strip>& strips, const std::vector<double>& limits,
-                const std::vector<double>& x, double length)
+// The least-squares solution as it stands: each strip flat at its depth.
+cBarStep StairsOf(const std::vector<Strip>& strips, const std::vector<double>& limits,
+                  const std::vector<double>& x, double length)
 {
     cBarStep step;
     step.trimEachEnd = x[0] * limits[0];
-    std::vector<cBarCut> right;
     for (std::size_t j = 0; j < strips.size(); ++j) {
         const double depth = x[j + 1] * limits[j + 1];
-        if (depth >= kSmallestCut)
-            right.push_back({strips[j].inner, strips[j].outer, depth, depth, depth});
-    }
-    std::vector<cBarCut> all;
-    for (auto it = right.rbegin(); it != right.rend(); ++it)
-        all.push_back({length - it->to, length - it->from, it->depth, it->depthTo, it->depthFrom});
-    all.insert(all.end(), right.begin(), right.end());
-    // Neighbouring strips of one depth, the two halves of the centre strip among them, are
-    // one cut.
-    for (const cBarCut& cut : all) {
-        if (!step.cuts.empty() && std::abs(step.cuts.back().to - cut.from) < 1e-9 && step.cuts.back().depth == cut.depth)
-            step.cuts.back().to = cut.to;
-        else
-            step.cuts.push_back(cut);
+        if (depth > 0.0) {
+            step.cuts.push_back({strips[j].inner, strips[j].outer, depth, depth, depth});
+            step.cuts.push_back({length - strips[j].outer, length - strips[j].inner, depth, depth, depth});
+        }
     }
     return step;
+}
+
+// A cut as a hand makes it: [a, b] in whole mm from the first end, depth da at a and db at
+// b (in steps of kDepthStep), together with its mirror image about the centre; or, across
+// the centre, one flat cut over [a, length - a] at da.
+struct Piece
+{
+    int a, b;
+    int da, db;
+    bool centre;
+};
+
+struct Plan
+{
+    std::vector<Piece> pieces; // by a
+    int trim = 0;              // in steps of kTrimStep
+};
+
+double Depth(int steps)
+{
+    return steps * cBarHint::kDepthStep;
+}
+
+cBarStep StepOf(const Plan& plan, double length)
+{
+    cBarStep step;
+    step.trimEachEnd = plan.trim * cBarHint::kTrimStep;
+    std::vector<cBarCut> mirrored;
+    for (const Piece& p : plan.pieces) {
+        const double from = Depth(p.da), to = Depth(p.db), depth = std::max(from, to);
+        if (p.centre) {
+            step.cuts.push_back({static_cast<double>(p.a), length - p.a, depth, from, from});
+            continue;
+        }
+        step.cuts.push_back({static_cast<double>(p.a), static_cast<double>(p.b), depth, from, to});
+        mirrored.push_back({length - p.b, length - p.a, depth, to, from});
+    }
+    step.cuts.insert(step.cuts.end(), mirrored.rbegin(), mirrored.rend());
+    return step;
+}
+
+// The bar as the rounding sees it: every partial's change, to first order, per mm of depth
+// in each whole mm of the first half together with its mirror image, and of a trim.
+struct Linear
+{
+    double length;
+    int half; // whole mm from the first end up to the centre
+    std::vector<std::vector<double>> pairs;
+    std::vector<double> middle; // between the last whole mm from either end
+    std::vector<double> trim;   // per mm trimmed from each end
+};
+
+Linear LinearOf(const cBarModel& model, const cBarModes& base, const std::vector<double>& trimColumn)
+{
+    Linear lin;
+    lin.length = model.m_length;
+    lin.half = static_cast<int>(std::floor(0.5 * lin.length + 1e-9));
+    std::vector<double> first, second;
+    for (int k = 0; k <= lin.half; ++k) {
+        first.push_back(k);
+        second.push_back(lin.length - (lin.half - k));
+    }
+    const bool middle = second.front() > first.back() + 1e-9;
+    if (middle)
+        first.push_back(second.front());
+    const std::vector<std::vector<double>> a = model.CutSensitivities(base, first);
+    const std::vector<std::vector<double>> b = model.CutSensitivities(base, second);
+    for (int k = 0; k < lin.half; ++k) {
+        std::vector<double> both = a[k];
+        for (std::size_t i = 0; i < both.size(); ++i)
+            both[i] += b[lin.half - 1 - k][i];
+        lin.pairs.push_back(both);
+    }
+    lin.middle = middle ? a.back() : std::vector<double>(base.eigenvalues.size(), 0.0);
+    for (double c : trimColumn)
+        lin.trim.push_back(c / cBarHint::kMaxTrim);
+    return lin;
+}
+
+std::vector<double> Contribution(const Linear& lin, const Piece& p)
+{
+    std::vector<double> cents(lin.middle.size(), 0.0);
+    const int to = p.centre ? lin.half : p.b;
+    for (int k = p.a; k < to; ++k) {
+        const double depth = p.centre ? Depth(p.da) : Depth(p.da) + (Depth(p.db) - Depth(p.da)) * (k + 0.5 - p.a) / (p.b - p.a);
+        for (std::size_t i = 0; i < cents.size(); ++i)
+            cents[i] += depth * lin.pairs[k][i];
+    }
+    if (p.centre)
+        for (std::size_t i = 0; i < cents.size(); ++i)
+            cents[i] += Depth(p.da) * lin.middle[i];
+    return cents;
+}
+
+// The deepest a piece may go in one step, in steps of kDepthStep.
+int Limit(const cBarModel& model, const Piece& p)
+{
+    const double length = model.m_length;
+    const double thinnest = p.centre ? model.MinThickness(p.a, length - p.a)
+                                     : std::min(model.MinThickness(p.a, p.b), model.MinThickness(length - p.b, length - p.a));
+    return static_cast<int>(std::floor(cBarHint::kMaxDepth * thinnest / cBarHint::kDepthStep + 1e-9));
+}
+
+bool Valid(const cBarModel& model, const Plan& plan)
+{
+    const int least = static_cast<int>(std::lround(cBarHint::kLeastDepth / cBarHint::kDepthStep));
+    if (plan.trim < 0 || plan.trim * cBarHint::kTrimStep > cBarHint::kMaxTrim + 1e-9)
+        return false;
+    for (std::size_t n = 0; n < plan.pieces.size(); ++n) {
+        const Piece& p = plan.pieces[n];
+        const double width = p.centre ? model.m_length - 2.0 * p.a : p.b - p.a;
+        if (p.a < 0 || width < cBarHint::kNarrowest || std::min(p.da, p.db) < least)
+            return false;
+        // A piece and its mirror image are two cuts: wood between them.
+        if (!p.centre && 2.0 * p.b > model.m_length - cBarHint::kGap)
+            return false;
+        if (n + 1 < plan.pieces.size() && (p.centre || plan.pieces[n + 1].a - p.b < cBarHint::kGap))
+            return false;
+        if (std::max(p.da, p.db) > Limit(model, p))
+            return false;
+    }
+    return true;
+}
+
+// How a plan meets the floors (the sum of what it falls short of them by, in cents) and,
+// among plans that meet them alike, how near it comes to the aims.
+struct Score
+{
+    double shortfall = 0.0;
+    double miss = 0.0;
+};
+
+bool Better(const Score& x, const Score& y)
+{
+    if (std::abs(x.shortfall - y.shortfall) > 1e-9)
+        return x.shortfall < y.shortfall;
+    return x.miss < y.miss - 1e-9;
+}
+
+struct Aims
+{
+    std::vector<double> cents, aim, offset;
+    double tolerance;
+};
+
+// A plan's change of every partial to first order, and the sum of what each of its cuts
+// and its trim move a partial by.
+std::vector<double> LinearChange(const Linear& lin, const Plan& plan, std::vector<double>* gross = nullptr)
+{
+    const std::size_t count = lin.trim.size();
+    std::vector<double> change(count, 0.0), moved(count, 0.0);
+    for (std::size_t i = 0; i < count; ++i) {
+        change[i] = plan.trim * cBarHint::kTrimStep * lin.trim[i];
+        moved[i] = std::abs(change[i]);
+    }
+    for (const Piece& p : plan.pieces) {
+        const std::vector<double> c = Contribution(lin, p);
+        for (std::size_t i = 0; i < count; ++i) {
+            change[i] += c[i];
+            moved[i] += std::abs(c[i]);
+        }
+    }
+    if (gross)
+        *gross = moved;
+    return change;
+}
+
+// `predicted`, where given, replaces the first-order view of the partials after the plan;
+// `below` receives what each partial falls short of its floor by.
+Score ScoreOf(const Linear& lin, const Aims& aims, const Plan& plan, const std::vector<double>* predicted = nullptr,
+              std::vector<double>* below = nullptr)
+{
+    const std::size_t count = aims.cents.size();
+    std::vector<double> gross;
+    const std::vector<double> change = LinearChange(lin, plan, &gross);
+    Score score;
+    score.miss = kCutWorth * kCutWorth * aims.tolerance * aims.tolerance * static_cast<double>(plan.pieces.size());
+    if (below)
+        below->assign(count, 0.0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double c = aims.cents[i], tol = aims.tolerance;
+        const double after = predicted ? (*predicted)[i] : c + change[i] + aims.offset[i];
+        const bool within = std::abs(c) <= tol;
+        if (c >= -tol) {
+            const double margin = kFloorError * gross[i];
+            const double floor = std::max(margin - tol, std::min(c, margin - kFlatShare * tol));
+            const double shortfall = std::max(0.0, floor - after);
+            score.shortfall += shortfall;
+            if (below)
+                (*below)[i] = shortfall;
+        }
+        const double off = after - aims.aim[i];
+        score.miss += (within ? kDoneWeight : 1.0) * off * off;
+        if (within) {
+            const double out = std::max(0.0, std::abs(after) - tol);
+            score.miss += out * out;
+        }
+    }
+    return score;
+}
+
+// Every plan one move of a hand away: a piece a step deeper or shallower at either end or
+// both, a mm wider or narrower at either end, gone; a trim a step longer or shorter; a
+// least-deep new cut where the bar's strips lie.
+std::vector<Plan> Neighbours(const cBarModel& model, const Plan& plan)
+{
+    const double length = model.m_length;
+    const int least = static_cast<int>(std::lround(cBarHint::kLeastDepth / cBarHint::kDepthStep));
+    std::vector<Plan> out;
+    auto add = [&](Plan next) {
+        std::sort(next.pieces.begin(), next.pieces.end(), [](const Piece& p, const Piece& q) { return p.a < q.a; });
+        if (Valid(model, next))
+            out.push_back(next);
+    };
+    for (int d : {-1, 1}) {
+        Plan next = plan;
+        next.trim += d;
+        add(next);
+    }
+    for (std::size_t n = 0; n < plan.pieces.size(); ++n) {
+        Plan next = plan;
+        next.pieces.erase(next.pieces.begin() + static_cast<std::ptrdiff_t>(n));
+        add(next);
+        const Piece& p = plan.pieces[n];
+        const std::vector<Piece> moved =
+            p.centre ? std::vector<Piece>{{p.a, p.b, p.da + 1, p.db + 1, true}, {p.a, p.b, p.da - 1, p.db - 1, true},
+                                          {p.a - 1, p.b, p.da, p.db, true}, {p.a + 1, p.b, p.da, p.db, true}}
+                     : std::vector<Piece>{{p.a, p.b, p.da + 1, p.db + 1, false}, {p.a, p.b, p.da - 1, p.db - 1, false},
+                                          {p.a, p.b, p.da + 1, p.db, false},     {p.a, p.b, p.da - 1, p.db, false},
+                                          {p.a, p.b, p.da, p.db + 1, false},     {p.a, p.b, p.da, p.db - 1, false},
+                                          {p.a - 1, p.b, p.da, p.db, false},     {p.a + 1, p.b, p.da, p.db, false},
+                                          {p.a, p.b - 1, p.da, p.db, false},     {p.a, p.b + 1, p.da, p.db, false}};
+        for (const Piece& m : moved) {
+            next = plan;
+            next.pieces[n] = m;
+            add(next);
+        }
+    }
+    for (int width : {cBarHint::kNarrowest, static_cast<int>(cBarHint::kStripWidth)}) {
+        Plan next = plan;
+        next.pieces.push_back({static_cast<int>(std::floor(0.5 * (length - width) + 1e-9)), 0, least, least, true});
+        add(next);
+        for (int b = cBarHint::kNarrowest; 2 * b <= length - cBarHint::kGap; b += cBarHint::kNarrowest) {
+            next = plan;
+            next.pieces.push_back({std::max(0, b - width), b, least, least, false});
+            add(next);
+        }
+    }
+    return out;
+}
+
+// From where the plan is, the best neighbour as long as one is better. Where none is and
+// the plan is still nothing, the best of two moves: a partial that one least cut would
+// carry too far may take two that part cancel.
+Plan Search(const cBarModel& model, const Linear& lin, const Aims& aims, Plan plan)
+{
+    Score score = ScoreOf(lin, aims, plan);
+    for (int move = 0; move < 1000; ++move) {
+        Plan best;
+        bool found = false;
+        const std::vector<Plan> next = Neighbours(model, plan);
+        for (const Plan& candidate : next) {
+            const Score s = ScoreOf(lin, aims, candidate);
+            if (Better(s, score)) {
+                best = candidate;
+                score = s;
+                found = true;
+            }
+        }
+        if (!found && plan.pieces.empty() && plan.trim == 0)
+            for (const Plan& one : next)
+                for (const Plan& candidate : Neighbours(model, one)) {
+                    const Score s = ScoreOf(lin, aims, candidate);
+                    if (Better(s, score)) {
+                        best = candidate;
+                        score = s;
+                        found = true;
+                    }
+                }
+        if (!found)
+            break;
+        plan = best;
+    }
+    return plan;
+}
+
+// The least-squares solution as cuts a hand can make: each run of neighbouring strips one
+// taper fitted to their depths (across the centre one flat cut), the depths and the trim
+// on their grids. Pieces that do not fit are left out; the search puts things right.
+Plan Start(const cBarModel& model, const std::vector<Strip>& strips, const std::vector<double>& limits,
+           const std::vector<double>& x, int trim)
+{
+    const double length = model.m_length;
+    const int least = static_cast<int>(std::lround(cBarHint::kLeastDepth / cBarHint::kDepthStep));
+    Plan plan;
+    plan.trim = trim;
+    auto depth = [&](std::size_t j) { return x[j + 1] * limits[j + 1]; };
+    std::vector<Piece> pieces;
+    for (std::size_t j = 0; j < strips.size();) {
+        if (depth(j) < 0.5 * cBarHint::kLeastDepth) {
+            ++j;
+            continue;
+        }
+        std::size_t end = j;
+        while (end + 1 < strips.size() && depth(end + 1) >= 0.5 * cBarHint::kLeastDepth)
+            ++end;
+        Piece p{static_cast<int>(std::lround(length - strips[end].outer)),
+                static_cast<int>(std::lround(length - strips[j].inner)), 0, 0, j == 0};
+        // Depth against position from the first end, weighted by each strip's width.
+        double sw = 0.0, sx = 0.0, sd = 0.0, sxx = 0.0, sxd = 0.0;
+        for (std::size_t k = j; k <= end; ++k) {
+            const double w = strips[k].outer - strips[k].inner, at = length - 0.5 * (strips[k].inner + strips[k].outer);
+            sw += w;
+            sx += w * at;
+            sd += w * depth(k);
+            sxx += w * at * at;
+            sxd += w * at * depth(k);
+        }
+        const double mean = sd / sw, spread = sxx / sw - (sx / sw) * (sx / sw);
+        const double slope = p.centre || spread <= 1e-9 ? 0.0 : (sxd / sw - (sx / sw) * mean) / spread;
+        auto at = [&](double pos) {
+            return std::max(least, static_cast<int>(std::lround((mean + slope * (pos - sx / sw)) / cBarHint::kDepthStep)));
+        };
+        p.da = at(p.a);
+        p.db = p.centre ? p.da : at(p.b);
+        const int limit = Limit(model, p);
+        p.da = std::min(p.da, limit);
+        p.db = std::min(p.db, limit);
+        pieces.push_back(p);
+        j = end + 1;
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& p, const Piece& q) { return p.a < q.a; });
+    if (!Valid(model, plan))
+        plan.trim = std::min(plan.trim, static_cast<int>(std::lround(cBarHint::kMaxTrim / cBarHint::kTrimStep)));
+    for (const Piece& p : pieces) {
+        Plan next = plan;
+        next.pieces.push_back(p);
+        std::sort(next.pieces.begin(), next.pieces.end(), [](const Piece& u, const Piece& v) { return u.a < v.a; });
+        if (Valid(model, next))
+            plan = next;
+    }
+    return plan;
 }
 
 } // namespace
@@ -235,20 +578,23 @@ cBarStep cBarHint::Next(const cBarModel& bar, const std::vector<double>& measure
         columns.push_back(column);
     }
 
-    std::vector<double> wanted(count), weights(count, 1.0);
-    for (std::size_t i = 0; i < count; ++i)
-        wanted[i] = std::max(kAimFraction * std::abs(step.cents[i]), kAimAtLeast) - step.cents[i];
+    // A partial within the tolerance is left where it is; one outside it is aimed at the
+    // sharp side of the band, or further short of its target when far from it.
+    std::vector<double> aim(count), wanted(count), weights(count, 1.0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double c = step.cents[i];
+        aim[i] = std::abs(c) <= tolerance ? c : std::max(kAimFraction * std::abs(c), 0.5 * tolerance);
+        wanted[i] = aim[i] - c;
+    }
 
-    std::vector<double> x, change;
-    cBarStep best;
+    std::vector<double> x, change, target;
     for (int guard = 0; guard < kGuardTries; ++guard) {
         // The least squares know the model only to first order: each round asks them for
         // what the full model fell short by.
-        std::vector<double> target = wanted;
+        target = wanted;
         for (int correction = 0; correction < kCorrections; ++correction) {
             x = BoundedLeastSquares(columns, target, weights);
-            best = StepOf(strips, limits, x, length);
-            change = predict(best);
+            change = predict(StairsOf(strips, limits, x, length));
             double worst = 0.0;
             for (std::size_t i = 0; i < count; ++i) {
                 target[i] += wanted[i] - change[i];
@@ -275,30 +621,152 @@ cBarStep cBarHint::Next(const cBarModel& bar, const std::vector<double>& measure
         if (!crosses)
             break;
     }
-    // Whatever still crosses is taken back: a smaller step of the same cuts.
-    for (int shrink = 0; shrink < 20; ++shrink) {
-        bool crosses = false;
+
+    // The solution as a hand can cut it. The search sees the bar to first order, corrected
+    // by what the model itself found that view off by for the plan before, and held back
+    // where the model still found the plan short of a floor.
+    const Linear lin = LinearOf(model, base, columns[0]);
+    Aims aims{step.cents, aim, std::vector<double>(count, 0.0), tolerance};
+    std::vector<double> held(count, 0.0), predicted = step.cents;
+    // A trim comes in whole steps, which small steps of tuning feel most: the cuts are
+    // solved again for the trim on either side of the solution's (one step more when it
+    // wants none: a partial too sharp to reach with the least cut may be reached after a
+    // trim), and the search starts from each and from nothing.
+    Plan plan;
+    Score score = ScoreOf(lin, aims, plan = Search(model, lin, aims, plan));
+    const double trim = x[0] * limits[0] / kTrimStep;
+    for (int t : {static_cast<int>(std::floor(trim)), static_cast<int>(std::floor(trim)) + 1}) {
+        std::vector<double> rest(count);
         for (std::size_t i = 0; i < count; ++i)
-            crosses = crosses || (step.cents[i] > 0.0 && step.cents[i] + change[i] < 0.0);
-        if (!crosses)
-            break;
-        for (double& v : x)
-            v *= 0.8;
-        best = StepOf(strips, limits, x, length);
-        change = predict(best);
+            rest[i] = target[i] - t * kTrimStep / kMaxTrim * columns[0][i];
+        std::vector<double> cuts = BoundedLeastSquares({columns.begin() + 1, columns.end()}, rest, weights);
+        cuts.insert(cuts.begin(), 0.0);
+        const Plan candidate = Search(model, lin, aims, Start(model, strips, limits, cuts, t));
+        const Score s = ScoreOf(lin, aims, candidate);
+        if (Better(s, score)) {
+            plan = candidate;
+            score = s;
+        }
+    }
+    bool sound = false;
+    for (int round = 0; round < kRounds && !sound; ++round) {
+        plan = Search(model, lin, aims, plan);
+        change = predict(StepOf(plan, length));
+        const std::vector<double> first = LinearChange(lin, plan);
+        for (std::size_t i = 0; i < count; ++i)
+            predicted[i] = step.cents[i] + change[i];
+        std::vector<double> below;
+        const Score now = ScoreOf(lin, aims, plan, &predicted, &below);
+        double moved = 0.0;
+        for (std::size_t i = 0; i < count; ++i) {
+            held[i] -= below[i];
+            const double offset = change[i] - first[i] + held[i];
+            moved = std::max(moved, std::abs(offset - aims.offset[i]));
+            aims.offset[i] = offset;
+        }
+        sound = now.shortfall == 0.0 && moved < kCorrected;
+    }
+    if (ScoreOf(lin, aims, plan, &predicted).shortfall > 0.0) {
+        plan = Plan();
+        predicted = step.cents;
     }
 
+    cBarStep best = StepOf(plan, length);
     best.cents = step.cents;
     best.youngsModulus = step.youngsModulus;
-    for (std::size_t i = 0; i < count; ++i)
-        best.predicted.push_back(step.cents[i] + change[i]);
+    best.predicted = predicted;
     return best;
 }
 
 void cBarHint::Apply(const cBarStep& step, cBarModel& bar)
 {
-    for (const cBarCut& cut : step.cuts)
-        bar.Cut(cut.from, cut.to, cut.depth);
+    for (const cBarCut& cut : step.cuts) {
+        if (cut.depthFrom == 0.0 && cut.depthTo == 0.0)
+            bar.Cut(cut.from, cut.to, cut.depth);
+        else
+            bar.Cut(cut.from, cut.to, cut.depthFrom, cut.depthTo);
+    }
     if (step.trimEachEnd > 0.0)
         bar.TrimEnds(step.trimEachEnd);
+}
+
+namespace {
+
+std::string Format(const char* format, double a, double b = 0.0, double c = 0.0, double d = 0.0)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, format, a, b, c, d);
+    return text;
+}
+
+// A cut's depth: one figure where flat, from its first end to its second where tapered.
+std::string DepthWords(double from, double to)
+{
+    if (std::abs(from - to) < 1e-9)
+        return Format("%.2f mm tief", from);
+    return Format("%.2f \u2192 %.2f mm tief", from, to);
+}
+
+} // namespace
+
+std::string cBarHint::Words(const cBarStep& step, double length)
+{
+    if (step.done)
+        return "Stimmung erreicht";
+    if (step.far)
+        return "Ein Teilton liegt mehr als " + Format("%.0f", kFar) +
+               " Cent von seinem Ziel: ein anderer Ton oder ein anderer Stab angeschlagen? Kein Schritt.";
+    std::string text;
+    std::vector<bool> said(step.cuts.size(), false);
+    std::vector<std::pair<double, std::string>> lines;
+    const double same = 1e-6;
+    for (std::size_t n = 0; n < step.cuts.size(); ++n) {
+        if (said[n])
+            continue;
+        const cBarCut& cut = step.cuts[n];
+        // As recorded before tapers, a cut has its depth alone.
+        const bool flat = cut.depthFrom == 0.0 && cut.depthTo == 0.0;
+        const double from = flat ? cut.depth : cut.depthFrom, to = flat ? cut.depth : cut.depthTo;
+        said[n] = true;
+        if (std::abs(cut.from + cut.to - length) < same) {
+            lines.emplace_back(cut.from, Format("  \u00fcber die Mitte, %.0f mm breit, ab %.0f mm von jedem Ende: ",
+                                                cut.to - cut.from, cut.from) + DepthWords(from, from));
+            continue;
+        }
+        // The mirror image, measured from the other end, is the same cut.
+        std::size_t mirror = n;
+        for (std::size_t m = 0; m < step.cuts.size(); ++m) {
+            const cBarCut& other = step.cuts[m];
+            const bool otherFlat = other.depthFrom == 0.0 && other.depthTo == 0.0;
+            if (!said[m] && std::abs(other.from - (length - cut.to)) < same && std::abs(other.to - (length - cut.from)) < same &&
+                std::abs((otherFlat ? other.depth : other.depthTo) - from) < same &&
+                std::abs((otherFlat ? other.depth : other.depthFrom) - to) < same)
+                mirror = m;
+        }
+        // Named from the end it lies nearer to.
+        const bool second = cut.from + cut.to > length;
+        const double near = second ? length - cut.to : cut.from, far = second ? length - cut.from : cut.to;
+        const double nearDepth = second ? to : from, farDepth = second ? from : to;
+        if (mirror != n) {
+            said[mirror] = true;
+            lines.emplace_back(near, Format("  an beiden Enden gleich, %.0f \u2013 %.0f mm vom Ende: ", near, far) +
+                                         DepthWords(nearDepth, farDepth));
+        } else {
+            lines.emplace_back(near, std::string(second ? "  nur am zweiten Ende, " : "  nur am ersten Ende, ") +
+                                         Format("%.0f \u2013 %.0f mm vom Ende: ", near, far) +
+                                         DepthWords(nearDepth, farDepth));
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    if (!lines.empty())
+        text += "Unterseite abtragen:\n";
+    for (const auto& line : lines)
+        text += line.second + "\n";
+    if (step.trimEachEnd > 0.0)
+        text += Format("Beide Enden um %.1f mm k\u00fcrzen.\n", step.trimEachEnd);
+    if (text.empty())
+        text = "Kein Schritt, den eine Hand machen kann, ohne einen Teilton unter sein Ziel zu bringen: "
+               "der kleinste Schnitt ginge zu weit. Stab erneut anschlagen oder eine gr\u00f6\u00dfere Toleranz w\u00e4hlen.\n";
+    text.pop_back();
+    return text;
 }

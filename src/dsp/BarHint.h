@@ -2,6 +2,7 @@
 
 #include "dsp/BarModel.h"
 
+#include <string>
 #include <vector>
 
 // A cut on the underside of a bar: [from, to] in mm from the bar's first end. Its depth
@@ -24,7 +25,8 @@ struct cBarStep
     // A partial lies more than kFar cents from its target: another note or another bar was
     // struck, and no step is proposed.
     bool far = false;
-    // Both halves of the bar listed, mirrored about its centre.
+    // Sorted by position: each cut of one half with its mirror image about the centre, a
+    // cut across the centre once.
     std::vector<cBarCut> cuts;
     double trimEachEnd = 0.0;               // mm
     // Of each target partial, in cents from its target: as measured, and as the model
@@ -51,12 +53,24 @@ public:
     static cBarStep Next(const cBarModel& bar, const std::vector<double>& measured,
                          const std::vector<double>& ratios, double note, double tolerance = kTolerance);
 
-    // The step's cuts lowered into the profile and its trims taken off both ends.
+    // The step's cuts lowered into the profile and its trims taken off both ends. A cut
+    // with neither end's depth given (as recorded before tapers) is flat at its depth.
     static void Apply(const cBarStep& step, cBarModel& bar);
+
+    // The step as the maker reads it, in German (UTF-8), for a bar of this length: each
+    // mirrored pair once, measured from either end.
+    static std::string Words(const cBarStep& step, double length);
 
     static constexpr double kTolerance = 1.0;     // cents
     static constexpr double kFar = 300.0;         // cents
     static constexpr double kMaxDepth = 0.1;      // of the thinnest thickness under a cut
     static constexpr double kMaxTrim = 2.0;       // mm per end and step
     static constexpr double kStripWidth = 10.0;   // mm
+    // What a hand can make: depths on a grid and not below a least, positions in whole mm,
+    // trims on a grid, no cut narrower than kNarrowest, and kGap of wood between two cuts.
+    static constexpr double kDepthStep = 0.05;    // mm
+    static constexpr double kLeastDepth = 0.1;    // mm
+    static constexpr double kTrimStep = 0.1;      // mm, also the least trim
+    static constexpr int kNarrowest = 5;          // mm
+    static constexpr int kGap = 5;                // mm
 };

@@ -306,6 +306,32 @@ void Eigen(const cBarModel& bar, const std::vector<Element>& elements, int count
     }
 }
 
+// An element's stiffness and mass, thinner by kThinning less those thicker by it: twice
+// their derivative by the thickness, to the second order.
+constexpr double kThinning = 1e-4; // mm
+
+void Thinned(const cBarModel& bar, const Element& el, Matrix4& dk, Matrix4& dm)
+{
+    Matrix4 k0, m0, k1, m1;
+    ElementMatrices(bar, el.x1 - el.x0, el.h0 + kThinning, el.h1 + kThinning, k0, m0);
+    ElementMatrices(bar, el.x1 - el.x0, el.h0 - kThinning, el.h1 - kThinning, k1, m1);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            dk[i][j] = k1[i][j] - k0[i][j];
+            dm[i][j] = m1[i][j] - m0[i][j];
+        }
+}
+
+// phi^T (dK - lambda dM) phi over one element's degrees of freedom.
+double Change(const double* phi, const Matrix4& dk, const Matrix4& dm, double lambda)
+{
+    double change = 0.0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            change += phi[i] * (dk[i][j] - lambda * dm[i][j]) * phi[j];
+    return change;
+}
+
 } // namespace
 
 double cBarModel::MinThickness(double from, double to) const
@@ -352,24 +378,49 @@ std::vector<double> cBarModel::CutSensitivity(const cBarModes& modes, double fro
 {
     const std::vector<Element> elements = Halved(Mesh(*this));
     std::vector<double> cents(modes.eigenvalues.size(), 0.0);
-    const double eps = 1e-4; // mm
     for (std::size_t e = 0; e < elements.size(); ++e) {
         const Element& el = elements[e];
         const double overlap = std::min(el.x1, to) - std::max(el.x0, from);
         if (overlap <= 0.0)
             continue;
         const double fraction = overlap / (el.x1 - el.x0);
-        Matrix4 k0, m0, k1, m1;
-        ElementMatrices(*this, el.x1 - el.x0, el.h0 + eps, el.h1 + eps, k0, m0);
-        ElementMatrices(*this, el.x1 - el.x0, el.h0 - eps, el.h1 - eps, k1, m1);
+        Matrix4 dk, dm;
+        Thinned(*this, el, dk, dm);
         for (std::size_t mode = 0; mode < cents.size(); ++mode) {
             const double lambda = modes.eigenvalues[mode];
-            const double* phi = modes.shapes[mode].data() + 2 * e;
-            double change = 0.0;
-            for (int i = 0; i < 4; ++i)
-                for (int j = 0; j < 4; ++j)
-                    change += phi[i] * ((k1[i][j] - k0[i][j]) - lambda * (m1[i][j] - m0[i][j])) * phi[j];
-            cents[mode] += fraction * change / (2.0 * eps) / lambda * 0.5 * kCentsPerLn;
+            const double change = Change(modes.shapes[mode].data() + 2 * e, dk, dm, lambda);
+            cents[mode] += fraction * change / (2.0 * kThinning) / lambda * 0.5 * kCentsPerLn;
+        }
+    }
+    return cents;
+}
+
+std::vector<std::vector<double>> cBarModel::CutSensitivities(const cBarModes& modes,
+                                                             const std::vector<double>& edges) const
+{
+    const std::vector<Element> elements = Halved(Mesh(*this));
+    const std::size_t intervals = edges.size() > 1 ? edges.size() - 1 : 0;
+    std::vector<std::vector<double>> cents(intervals, std::vector<double>(modes.eigenvalues.size(), 0.0));
+    std::size_t first = 0;
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+        const Element& el = elements[e];
+        while (first < intervals && edges[first + 1] <= el.x0)
+            ++first;
+        if (first == intervals)
+            break;
+        if (edges[first] >= el.x1)
+            continue;
+        Matrix4 dk, dm;
+        Thinned(*this, el, dk, dm);
+        for (std::size_t mode = 0; mode < modes.eigenvalues.size(); ++mode) {
+            const double lambda = modes.eigenvalues[mode];
+            const double whole = Change(modes.shapes[mode].data() + 2 * e, dk, dm, lambda) / (2.0 * kThinning) /
+                                 lambda * 0.5 * kCentsPerLn;
+            for (std::size_t k = first; k < intervals && edges[k] < el.x1; ++k) {
+                const double overlap = std::min(el.x1, edges[k + 1]) - std::max(el.x0, edges[k]);
+                if (overlap > 0.0)
+                    cents[k][mode] += overlap / (el.x1 - el.x0) * whole;
+            }
         }
     }
     return cents;
@@ -377,6 +428,14 @@ std::vector<double> cBarModel::CutSensitivity(const cBarModes& modes, double fro
 
 void cBarModel::Cut(double from, double to, double depth)
 {
+    Cut(from, to, depth, depth);
+}
+
+void cBarModel::Cut(double from, double to, double depthFrom, double depthTo)
+{
+    // Straight between the ends, as the profile is between its points: lowering the points
+    // lowers every position by the taper's depth there.
+    const double slope = to > from ? (depthTo - depthFrom) / (to - from) : 0.0;
     std::vector<double> at = {from, to};
     for (const cProfilePoint& p : m_profile)
         at.push_back(p.position);
@@ -389,6 +448,7 @@ void cBarModel::Cut(double from, double to, double depth)
         previous = x;
         double left, right;
         Limits(m_profile, x, left, right);
+        const double depth = depthFrom + slope * (x - from);
         if (x > from + kSamePosition && x <= to + kSamePosition)
             left -= depth;
         if (x >= from - kSamePosition && x < to - kSamePosition)

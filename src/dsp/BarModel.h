@@ -55,10 +55,15 @@ public:
     // [from, to] on the underside, to first order, from the modes alone. An element partly
     // under the cut counts by the share covered, so from and to belong among m_nodesAt.
     std::vector<double> CutSensitivity(const cBarModes& modes, double from, double to) const;
+    // The same for each interval between consecutive edges (sorted), in one pass over the
+    // mesh: [interval][mode].
+    std::vector<std::vector<double>> CutSensitivities(const cBarModes& modes, const std::vector<double>& edges) const;
 
     // Material taken off the underside over [from, to], which leaves steps at its edges;
-    // and the bar shortened at both ends, the positions counted from the new end.
+    // and the bar shortened at both ends, the positions counted from the new end. A taper
+    // runs straight from depthFrom at `from` to depthTo at `to`.
     void Cut(double from, double to, double depth);
+    void Cut(double from, double to, double depthFrom, double depthTo);
     void TrimEnds(double each);
 
     double m_length = 0.0;         // mm
