@@ -203,4 +203,40 @@ TEST(BarModel, CutsLeaveStepsAndTrimsCountFromTheNewEnd)
     }
 }
 
+// A taper runs straight between its end depths, over the profile's own points too, and a
+// bar cut so has the modes of the same bar cut in many thin flat steps of its depths.
+TEST(BarModel, TaperLowersTheProfileStraightBetweenItsEnds)
+{
+    struct Case
+    {
+        double from, to, depthFrom, depthTo;
+        std::vector<cProfilePoint> expected;
+    };
+    const Case cases[] = {
+        {100, 200, 1.0, 0.5, {{0, 20}, {100, 20}, {100, 19}, {200, 19.5}, {200, 20}, {400, 20}}},
+        {0, 40, 0.0, 2.0, {{0, 20}, {40, 18}, {40, 20}, {400, 20}}},
+        {150, 250, 0.6, 0.6, {{0, 20}, {150, 20}, {150, 19.4}, {250, 19.4}, {250, 20}, {400, 20}}},
+    };
+    for (const Case& c : cases) {
+        cBarModel bar = Uniform(400.0, 20.0, 6.0, false);
+        bar.Cut(c.from, c.to, c.depthFrom, c.depthTo);
+        const std::string name = "taper from " + std::to_string(c.from);
+        ASSERT_EQ(bar.m_profile.size(), c.expected.size()) << name;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_NEAR(bar.m_profile[i].position, c.expected[i].position, 1e-9) << name;
+            EXPECT_NEAR(bar.m_profile[i].thickness, c.expected[i].thickness, 1e-9) << name;
+        }
+    }
+
+    cBarModel tapered = Arched(), stepped = Arched();
+    tapered.Cut(150.0, 210.0, 1.2, 0.3);
+    for (int k = 0; k < 120; ++k) {
+        const double x0 = 150.0 + 0.5 * k, x1 = x0 + 0.5;
+        stepped.Cut(x0, x1, 1.2 + (0.3 - 1.2) * (0.5 * (x0 + x1) - 150.0) / 60.0);
+    }
+    const cBarModes a = tapered.Solve(3), b = stepped.Solve(3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(Cents(a.frequencies[i], b.frequencies[i]), 0.0, 0.05) << "mode " << i + 1;
+}
+
 } // namespace
