@@ -18,6 +18,17 @@ wxString Number(double value)
     return value > 0.0 ? wxString::FromCDouble(value) : wxString();
 }
 
+// Sizes to a tenth of a millimetre, as a maker measures them.
+wxString Tenth(double mm)
+{
+    return wxString::FromCDouble(std::round(mm * 10.0) / 10.0);
+}
+
+wxString Size(double mm)
+{
+    return mm > 0.0 ? Tenth(mm) : wxString();
+}
+
 std::string Range(const char* what, double low, double high, const char* unit)
 {
     return std::string(what) + " muss zwischen " + wxString::FromCDouble(low).utf8_string() + " und " +
@@ -43,8 +54,8 @@ cDlgBar::cDlgBar(wxWindow* parent, const cBar& bar, bool isNew)
     m_nameField->SetEditable(isNew);
     m_noteField = field(L"Sollton (z. B. F4)", wxString::FromUTF8(bar.note));
     m_ratioField = field(L"Stimmziel (z. B. 1 : 4 : 10)", wxString::FromUTF8(cTuningTarget::Format(bar.ratios)));
-    m_lengthField = field(L"Länge (mm)", Number(bar.length));
-    m_widthField = field(L"Breite (mm)", Number(bar.width));
+    m_lengthField = field(L"Länge (mm)", Size(bar.length));
+    m_widthField = field(L"Breite (mm)", Size(bar.width));
     m_profileField = field(L"Dicke (Position mm Dicke mm; …)", FormatProfile(bar.profile));
     grid->Add(new wxStaticText(this, wxID_ANY, L"Material"), 0, wxALIGN_CENTER_VERTICAL);
     m_materialChoice = new wxChoice(this, wxID_ANY);
@@ -70,6 +81,7 @@ cDlgBar::cDlgBar(wxWindow* parent, const cBar& bar, bool isNew)
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_okButton = new wxButton(this, wxID_OK, "Ok");
     m_cancelButton = new wxButton(this, wxID_CANCEL, "Abbrechen");
+    m_okButton->SetDefault();
     buttons->Add(m_okButton, 0, wxALL, 5);
     buttons->Add(m_cancelButton, 0, wxALL, 5);
     main->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
@@ -123,8 +135,7 @@ wxString cDlgBar::FormatProfile(const std::vector<cProfilePoint>& profile)
 {
     wxString text;
     for (const cProfilePoint& point : profile)
-        text += (text.empty() ? "" : "; ") + wxString::FromCDouble(point.position) + " " +
-                wxString::FromCDouble(point.thickness);
+        text += (text.empty() ? "" : "; ") + Tenth(point.position) + " " + Tenth(point.thickness);
     return text;
 }
 
@@ -171,13 +182,16 @@ bool cDlgBar::Read(std::string& error)
         return false;
 
     // Optional numbers: empty is "not known", anything else has to be in range.
-    auto optional = [&](wxTextCtrl* field, const char* what, double low, double high, const char* unit,
-                        double& value) {
+    // A field as it was shown keeps the bar's value: the text may be rounded.
+    auto optional = [&](wxTextCtrl* field, const wxString& shown, const char* what, double low, double high,
+                        const char* unit, double& value) {
+        const bool kept = field->GetValue() == shown;
         const wxString text = field->GetValue().Strip(wxString::both);
-        value = 0.0;
+        if (!kept)
+            value = 0.0;
         if (text.empty())
             return true;
-        if (!ParseNumber(text, value)) {
+        if (!kept && !ParseNumber(text, value)) {
             error = std::string(what) + ": \u201e" + text.utf8_string() + "\u201c ist keine Zahl.";
             return false;
         }
@@ -187,10 +201,11 @@ bool cDlgBar::Read(std::string& error)
         }
         return true;
     };
-    if (!optional(m_lengthField, "Die Länge", kShortest, kLongest, "mm", bar.length) ||
-        !optional(m_widthField, "Die Breite", kNarrowest, kWidest, "mm", bar.width))
+    if (!optional(m_lengthField, Size(m_bar.length), "Die Länge", kShortest, kLongest, "mm", bar.length) ||
+        !optional(m_widthField, Size(m_bar.width), "Die Breite", kNarrowest, kWidest, "mm", bar.width))
         return false;
-    if (!ParseProfile(m_profileField->GetValue(), bar.profile, error))
+    if (m_profileField->GetValue() != FormatProfile(m_bar.profile) &&
+        !ParseProfile(m_profileField->GetValue(), bar.profile, error))
         return false;
     if (!bar.profile.empty()) {
         if (bar.length == 0.0) {
@@ -229,9 +244,11 @@ bool cDlgBar::Read(std::string& error)
         bar.eOverG = 0.0;
     } else {
         bar.preset.clear();
-        if (!optional(m_densityField, "Die Dichte", kLightest, kHeaviest, "kg/m³", bar.density) ||
-            !optional(m_youngsField, "Der E-Modul", kSoftest, kStiffest, "GPa", bar.youngsModulus) ||
-            !optional(m_eOverGField, "E/G", kLowestEOverG, kHighestEOverG, "", bar.eOverG))
+        if (!optional(m_densityField, Number(m_bar.density), "Die Dichte", kLightest, kHeaviest, "kg/m³",
+                      bar.density) ||
+            !optional(m_youngsField, Number(m_bar.youngsModulus), "Der E-Modul", kSoftest, kStiffest, "GPa",
+                      bar.youngsModulus) ||
+            !optional(m_eOverGField, Number(m_bar.eOverG), "E/G", kLowestEOverG, kHighestEOverG, "", bar.eOverG))
             return false;
         if (bar.density == 0.0 || bar.eOverG == 0.0) {
             error = "Eigene Werte brauchen die Dichte und E/G.";

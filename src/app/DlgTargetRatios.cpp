@@ -23,6 +23,7 @@ cDlgTargetRatios::cDlgTargetRatios(const std::vector<double>& ratios)
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_okButton = new wxButton(this, wxID_OK, "Ok");
     m_cancelButton = new wxButton(this, wxID_CANCEL, "Abbrechen");
+    m_okButton->SetDefault();
     buttons->Add(m_okButton, 0, wxALL, 5);
     buttons->Add(m_cancelButton, 0, wxALL, 5);
     main->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);

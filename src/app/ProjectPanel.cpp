@@ -4,11 +4,16 @@
 #include "project/Project.h"
 #include "project/ProjectSummary.h"
 
+#include <wx/dcclient.h>
 #include <wx/statbox.h>
 
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 cProjectPanel::cProjectPanel(wxWindow* frame)
 {
@@ -19,7 +24,9 @@ cProjectPanel::cProjectPanel(wxWindow* frame)
     for (const wchar_t* title : {L"Stab", L"Grundton", L"Cent", L"Stimmziel", L"Anschläge"}) {
         // At least as wide as its header.
         const int width = std::max(m_barList->GetTextExtent(title).x + m_barList->FromDIP(24), m_barList->FromDIP(80));
-        m_barList->AppendTextColumn(title, wxDATAVIEW_CELL_INERT, width, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
+        m_barList->AppendTextColumn(title, wxDATAVIEW_CELL_INERT, width, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE)
+            ->GetRenderer()
+            ->EnableEllipsize(wxELLIPSIZE_END);
     }
     // Wide enough for the bar's name, its note and cents.
     m_barList->SetMinSize(m_barList->FromDIP(wxSize(240, 120)));
@@ -127,6 +134,26 @@ void cProjectPanel::Refresh(const cProject* project)
     if (m_legend.empty() && !chart.empty())
         m_legend = {"Grundton"};
     m_chart->SetBars(std::move(chart), m_legend);
+    // The history as wide as its legend, which it draws along its top.
+    wxClientDC dc(m_history);
+    const int width = std::max(m_history->FromDIP(100), cInstrumentChart::LegendWidth(dc, m_legend));
+    if (width != m_history->GetMinSize().x) {
+        m_history->SetMinSize(wxSize(width, m_history->GetMinSize().y));
+        m_sizer->Layout();
+    }
+#ifdef __WXGTK__
+    // The list's cursor on its first row, not chosen: focused without a cursor, as by Tab,
+    // GTK would put it there and select that row, which chooses the bar and puts it on the
+    // bench. In a single-choice list the toolkit selects the row it puts the cursor on.
+    if (m_barList->GetItemCount() > 0) {
+        const wxDataViewCtrl::SelectionEventsSuppressor silently(m_barList);
+        GtkTreeView* tree = GTK_TREE_VIEW(m_barList->GtkGetTreeView());
+        GtkTreePath* first = gtk_tree_path_new_first();
+        gtk_tree_view_set_cursor(tree, first, nullptr, FALSE);
+        gtk_tree_path_free(first);
+        gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(tree));
+    }
+#endif
 }
 
 void cProjectPanel::ChooseBar(int row)

@@ -51,16 +51,28 @@ void cReadingPanel::SetUpColumns(bool withTarget, bool withDecay)
 {
     m_peakList->DeleteAllItems();
     m_peakList->ClearColumns();
-    std::vector<const wchar_t*> titles = {L"Note", L"Frequenz", L"Cent"};
-    if (withTarget)
-        titles.insert(titles.end(), {L"Ziel", L"Sollfrequenz", L"Abweichung"});
+    // Each column's header and the widest text it shows, so that beside the glance the
+    // target's columns fit whole into a window 1270 pixels wide.
+    struct Column
+    {
+        const wchar_t* title;
+        wxString widest;
+    };
+    std::vector<Column> columns = {{L"Note", L"GES8"}, {L"Frequenz", "23999.99 Hz"}, {L"Cent", "+1234.56 Cent"}};
+    if (withTarget) {
+        columns.insert(columns.end(), {{L"Ziel", L"4.75\u00d7"},
+                                       {L"Sollfrequenz", "23999.99 Hz"},
+                                       {L"Abweichung", wxString("+1234.56 Cent") + kDoubtMark}});
+    }
     if (withDecay)
-        titles.push_back(L"Abklingzeit");
-    // Each column at least as wide as its header and the widest text it shows ("+406.31 Cent").
-    const int least = m_peakList->GetTextExtent("+1234.56 Cent").x;
-    for (const wchar_t* title : titles) {
-        const int width = std::max(least, m_peakList->GetTextExtent(title).x) + m_peakList->FromDIP(24);
-        m_peakList->AppendTextColumn(title, wxDATAVIEW_CELL_INERT, width, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
+        columns.push_back({L"Abklingzeit", "12.34 s"});
+    for (const Column& column : columns) {
+        const wxString title = column.title;
+        const int width = std::max(m_peakList->GetTextExtent(column.widest).x, m_peakList->GetTextExtent(title).x) +
+                          m_peakList->FromDIP(24);
+        m_peakList->AppendTextColumn(title, wxDATAVIEW_CELL_INERT, width, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE)
+            ->GetRenderer()
+            ->EnableEllipsize(wxELLIPSIZE_END);
     }
 }
 

@@ -84,6 +84,14 @@ std::size_t cInstrumentChart::LabelStep(wxDC& dc, int width) const
     return std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil((widest + 6) / std::max(column, 1.0))));
 }
 
+int cInstrumentChart::LegendWidth(wxDC& dc, const std::vector<std::string>& legend)
+{
+    int x = kMarginLeft;
+    for (const std::string& label : legend)
+        x += 2 * kMarker + 3 + dc.GetTextExtent(wxString::FromUTF8(label)).x + 12;
+    return x - (legend.empty() ? 0 : 12) + kMarginRight;
+}
+
 void cInstrumentChart::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
@@ -101,6 +109,11 @@ void cInstrumentChart::OnClick(wxMouseEvent& event)
 void cInstrumentChart::Render(wxDC& dc)
 {
     const wxSize size = dc.GetSize();
+    m_labels.clear();
+    auto write = [&](const wxString& text, int x, int y) {
+        dc.DrawText(text, x, y);
+        m_labels.emplace_back(wxPoint(x, y), dc.GetTextExtent(text));
+    };
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
     // The band in which a partial is in tune, and the target line in it.
@@ -114,7 +127,7 @@ void cInstrumentChart::Render(wxDC& dc)
     for (double cents : {-m_range, 0.0, m_range}) {
         const wxString label = wxString::Format("%+.0f", cents);
         const wxSize extent = dc.GetTextExtent(label);
-        dc.DrawText(label, kMarginLeft - extent.x - 4, Row(cents, size.y) - extent.y / 2);
+        write(label, kMarginLeft - extent.x - 4, Row(cents, size.y) - extent.y / 2);
     }
 
     // The legend along the top: each partial's colour and its ratio.
@@ -127,7 +140,7 @@ void cInstrumentChart::Render(wxDC& dc)
         const wxSize extent = dc.GetTextExtent(label);
         dc.DrawCircle(x + kMarker, kMarginTop / 2, kMarker);
         dc.SetTextForeground(colour);
-        dc.DrawText(label, x + 2 * kMarker + 3, kMarginTop / 2 - extent.y / 2);
+        write(label, x + 2 * kMarker + 3, kMarginTop / 2 - extent.y / 2);
         x += 2 * kMarker + 3 + extent.x + 12;
     }
     dc.SetTextForeground(*wxBLACK);
@@ -153,17 +166,23 @@ void cInstrumentChart::Render(wxDC& dc)
             const int base = cents > 0.0 ? row + kMarker : row - kMarker;
             const wxPoint arrow[] = {{column, tip}, {column - kMarker, base}, {column + kMarker, base}};
             dc.DrawPolygon(3, arrow);
+            // Its number beside it, unless that would run into a text already written: of
+            // neighbouring columns far off alike, the first one says how far.
             const wxString number = wxString::Format("%+.0f", cents);
             const wxSize extent = dc.GetTextExtent(number);
+            const wxRect place(wxPoint(std::min(column + kMarker + 1, size.x - extent.x),
+                                       cents > 0.0 ? row : row - extent.y),
+                               extent);
+            if (std::any_of(m_labels.begin(), m_labels.end(), [&](const wxRect& r) { return r.Intersects(place); }))
+                continue;
             dc.SetTextForeground(colour);
-            dc.DrawText(number, std::min(column + kMarker + 1, size.x - extent.x),
-                        cents > 0.0 ? row : row - extent.y);
+            write(number, place.x, place.y);
             dc.SetTextForeground(*wxBLACK);
         }
         if (b % labelStep != 0)
             continue;
         const wxString name = wxString::FromUTF8(bar.name);
         const wxSize extent = dc.GetTextExtent(name);
-        dc.DrawText(name, std::clamp(column - extent.x / 2, 0, size.x - extent.x), size.y - kMarginBottom + 4);
+        write(name, std::clamp(column - extent.x / 2, 0, size.x - extent.x), size.y - kMarginBottom + 4);
     }
 }

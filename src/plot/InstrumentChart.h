@@ -38,6 +38,8 @@ public:
     int BarAt(int x, int width) const;
     // Every how many bars a name is written, so that the names do not run into each other.
     std::size_t LabelStep(wxDC& dc, int width) const;
+    // The width the scale and this legend take along the top: narrower, the legend is cut off.
+    static int LegendWidth(wxDC& dc, const std::vector<std::string>& legend);
 
     // The user clicked the column of this bar.
     std::function<void(std::size_t)> m_onBarClicked;
@@ -46,6 +48,8 @@ public:
     std::vector<std::string> m_legend;
     // Cents above and below the target the scale shows.
     double m_range = kSmallestRange;
+    // Where Render last wrote each text; none overlaps another.
+    std::vector<wxRect> m_labels;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -27,6 +27,7 @@
 #include "plot/Waterfall.h"
 #include "project/Project.h"
 #include "support/Audio.h"
+#include "support/Keys.h"
 #include "support/MainDriver.h"
 #include "support/Pixels.h"
 #include "support/WxEnvironment.h"
@@ -2908,6 +2909,270 @@ TEST_F(ProvisionalReading, NeedsFineFrequencyAndIsRemembered)
     zelomar::test::SendMenu(*main, MenuFineFrequency);
     EXPECT_FALSE(main->m_menuBar->IsEnabled(MenuProvisional));
     EXPECT_TRUE(main->m_menuBar->IsChecked(MenuProvisional)) << "the choice stays for when fine frequency returns";
+}
+
+
+// Enter in a dialog's text field presses its "Ok", as in every other program: each dialog
+// answered with a real key press, through the X server.
+TEST_F(MainWindow, EnterInATextFieldPressesOkInEveryDialog)
+{
+    const std::string folder = ProjectFolder();
+    ASSERT_TRUE(m_main->NewProject(folder + "/Enter.zelomar"));
+    ASSERT_TRUE(Strike(BarCapture()));
+    cBar bar;
+    struct Case
+    {
+        const char* dialog;
+        int command;
+        // Types into a single-line field of the dialog and gives it back.
+        std::function<wxWindow*(wxDialog&)> type;
+        std::function<bool()> taken;
+    };
+    // "Speichern" asks for the bar's name only while no bar is on the bench: first.
+    const Case cases[] = {
+        {"Anschlag speichern", MenuSave,
+         [](wxDialog& d) {
+             auto& dialog = static_cast<cDlgStoreStrike&>(d);
+             dialog.SetValue("A4");
+             return static_cast<wxWindow*>(dialog.m_nameField);
+         },
+         [&] { return m_main->m_projectPanel->m_barNames == std::vector<std::string>{"A4"}; }},
+        {"Kammerton", MenuReferencePitch,
+         [](wxDialog& d) {
+             auto& dialog = static_cast<cDlgReferencePitch&>(d);
+             TypePitch(dialog, "441,5", false);
+             return static_cast<wxWindow*>(dialog.m_pitchField);
+         },
+         [&] { return m_main->m_referencePitch == 441.5; }},
+        {"Eigene Verhältnisse", MenuTargetCustom,
+         [](wxDialog& d) {
+             auto& dialog = static_cast<cDlgTargetRatios&>(d);
+             dialog.m_ratioField->SetValue("1 : 3 : 7");
+             return static_cast<wxWindow*>(dialog.m_ratioField);
+         },
+         [&] { return m_main->m_analysis.m_targetRatios == std::vector<double>{1.0, 3.0, 7.0}; }},
+        {"Neuer Stab", MenuNewBar,
+         [](wxDialog& d) {
+             auto& dialog = static_cast<cDlgBar&>(d);
+             dialog.m_nameField->SetValue("G4");
+             return static_cast<wxWindow*>(dialog.m_nameField);
+         },
+         [&] { return m_main->m_project->FindBar("G4", bar); }},
+        {"Stab", MenuBar,
+         [](wxDialog& d) {
+             auto& dialog = static_cast<cDlgBar&>(d);
+             dialog.m_widthField->SetValue("61");
+             return static_cast<wxWindow*>(dialog.m_widthField);
+         },
+         [&] { return m_main->m_project->FindBar("G4", bar) && bar.width == 61.0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        bool pressed = false;
+        bool closed = false;
+        AnswerNextModal([&](wxDialog& dialog) {
+            wxWindow* field = c.type(dialog);
+            pressed = zelomar::test::Focus(field) && zelomar::test::PressKey(WXK_RETURN);
+            closed = PumpUntil([&] { return !dialog.IsModal(); }, std::chrono::seconds(5));
+            if (!closed)
+                dialog.EndModal(wxID_CANCEL);
+        });
+        if (m_main->m_menuBar->FindItem(c.command)->IsCheckable())
+            m_main->m_menuBar->Check(c.command, true);
+        Command(c.command);
+        EXPECT_TRUE(pressed);
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(c.taken());
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// "Stab …" shows sizes to a tenth of a millimetre, as they are measured; what the user did
+// not edit stays as it was, not as it was shown.
+TEST_F(MainWindow, TheBarDialogShowsTenthsAndKeepsWhatWasNotEdited)
+{
+    const std::string folder = ProjectFolder();
+    ASSERT_TRUE(m_main->NewProject(folder + "/Zehntel.zelomar"));
+    cBar odd;
+    odd.name = "D5";
+    odd.note = "D5";
+    odd.ratios = {1.0, 3.97, 9.93};
+    odd.length = 460.04;
+    odd.width = 59.96;
+    odd.profile = {{0.0, 15.43}, {20.0, 15.43}, {230.02, 7.96}, {460.04, 15.43}};
+    odd.density = 1082.1234567;
+    odd.eOverG = 6.54321;
+    auto same = [](const cBar& a, const cBar& b) {
+        bool profile = a.profile.size() == b.profile.size();
+        for (std::size_t i = 0; profile && i < a.profile.size(); ++i)
+            profile = a.profile[i].position == b.profile[i].position && a.profile[i].thickness == b.profile[i].thickness;
+        return profile && a.name == b.name && a.note == b.note && a.ratios == b.ratios && a.length == b.length &&
+               a.width == b.width && a.preset == b.preset && a.density == b.density &&
+               a.youngsModulus == b.youngsModulus && a.eOverG == b.eOverG;
+    };
+    struct Edit
+    {
+        const char* what;
+        std::function<void(cDlgBar&)> edit;
+        std::function<void(cBar&)> expected;
+    };
+    const Edit edits[] = {
+        {"nothing", [](cDlgBar&) {}, [](cBar&) {}},
+        {"the width", [](cDlgBar& d) { d.m_widthField->SetValue("60,2"); }, [](cBar& b) { b.width = 60.2; }},
+        {"the profile", [](cDlgBar& d) { d.m_profileField->SetValue("0 15,4; 460.04 15,4"); },
+         [](cBar& b) { b.profile = {{0.0, 15.4}, {460.04, 15.4}}; }},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        ASSERT_TRUE(m_main->StoreBar(odd));
+        wxString length, width, profile, density;
+        AnswerNextModal([&](wxDialog& shown) {
+            auto& dialog = static_cast<cDlgBar&>(shown);
+            length = dialog.m_lengthField->GetValue();
+            width = dialog.m_widthField->GetValue();
+            profile = dialog.m_profileField->GetValue();
+            density = dialog.m_densityField->GetValue();
+            e.edit(dialog);
+            Press(dialog.m_okButton);
+            if (dialog.IsModal()) {
+                ADD_FAILURE() << dialog.m_message->GetLabel();
+                dialog.EndModal(wxID_CANCEL);
+            }
+        });
+        Command(MenuBar);
+        EXPECT_EQ(length, "460");
+        EXPECT_EQ(width, "60");
+        EXPECT_EQ(profile, "0 15.4; 20 15.4; 230 8; 460 15.4");
+        EXPECT_EQ(density, "1082.12");
+        cBar expected = odd;
+        e.expected(expected);
+        cBar stored;
+        ASSERT_TRUE(m_main->m_project->FindBar("D5", stored));
+        EXPECT_TRUE(same(stored, expected));
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// A text cut short by its column ends in "…", in the table of partials and the project's.
+// At a window 1270 pixels wide the target's columns are whole beside the glance, and so
+// are their texts.
+TEST_F(MainWindow, TheTargetColumnsAreWholeAt1270PixelsAndCutTextsEndInAnEllipsis)
+{
+    m_main->SetTargetRatios({1.0, 4.0, 10.0});
+    ASSERT_TRUE(Strike(BarCapture()));
+    for (wxDataViewListCtrl* list : {m_main->m_peakList, m_main->m_barList}) {
+        for (unsigned c = 0; c < list->GetColumnCount(); ++c)
+            EXPECT_EQ(list->GetColumn(c)->GetRenderer()->GetEllipsizeMode(), wxELLIPSIZE_END) << c;
+    }
+    const wxRect before = m_main->GetRect();
+    const wxRect rect(0, 0, 1270, 900);
+    m_main->SetSize(rect);
+    ASSERT_TRUE(PumpUntilPlaced(m_main, rect));
+    ASSERT_TRUE(zelomar::test::PumpUntilPainted({m_main}));
+    GdkRectangle visible;
+    gtk_tree_view_get_visible_rect(GTK_TREE_VIEW(m_main->m_peakList->GtkGetTreeView()), &visible);
+    EXPECT_EQ(visible.x, 0);
+    ASSERT_EQ(m_main->m_peakList->GetColumnCount(), 6u);
+    int right = 0;
+    for (unsigned c = 0; c < 6; ++c) {
+        const int width = m_main->m_peakList->GetColumn(c)->GetWidth();
+        right += width;
+        for (int r = 0; r < m_main->m_peakList->GetItemCount(); ++r) {
+            const wxString text = m_main->m_peakList->GetTextValue(static_cast<unsigned>(r), c);
+            EXPECT_LT(m_main->m_peakList->GetTextExtent(text).x, width) << text;
+        }
+    }
+    EXPECT_LE(right, visible.width);
+    if (wxRect(wxGetDisplaySize()).Contains(rect))
+        SaveScreenshot(m_main, "screenshot-target-1270.png");
+    m_main->SetSize(before);
+}
+
+// The bar's history beside the instrument: its legend, scale and strike numbers all within
+// it and apart, in the smallest window and in a full HD one.
+TEST_F(MainWindow, TheHistorysLabelsStayWithinItAndApart)
+{
+    const std::string folder = ProjectFolder();
+    ASSERT_TRUE(m_main->NewProject(folder + "/Verlauf.zelomar"));
+    m_main->SetTargetRatios({1.0, 4.0, 10.0});
+    for (const double bin : {598.0, 599.0, 600.0}) {
+        ASSERT_TRUE(Strike(BarCapture(65536, bin)));
+        ASSERT_TRUE(m_main->StoreStrike("A4"));
+    }
+    m_main->m_projectPanel->ChooseBar(0);
+    cInstrumentChart* history = m_main->m_projectPanel->m_history;
+    ASSERT_EQ(history->m_bars.size(), 3u);
+    const wxRect before = m_main->GetRect();
+    Toggle(MenuViewLiveAudio);
+    for (const wxSize size : {wxSize(800, 600), wxSize(1920, 1080)}) {
+        SCOPED_TRACE(size.x);
+        const wxRect rect(wxPoint(0, 0), size);
+        m_main->SetSize(rect);
+        EXPECT_TRUE(PumpUntilPlaced(m_main, rect));
+        ASSERT_TRUE(zelomar::test::PumpUntilPainted({m_main, history}));
+        ASSERT_TRUE(history->IsShownOnScreen());
+        const wxRect client(history->GetClientSize());
+        const std::vector<wxRect>& labels = history->m_labels;
+        EXPECT_EQ(labels.size(), 3u + 3u + 3u) << "scale, legend, strikes";
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_TRUE(client.Contains(labels[i])) << i << ": " << labels[i].x << " + " << labels[i].width;
+            for (std::size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(labels[i].Intersects(labels[j])) << i << " " << j;
+        }
+        if (wxRect(wxGetDisplaySize()).Contains(rect))
+            SaveScreenshot(m_main, wxString::Format("screenshot-history-%dx%d.png", size.x, size.y).c_str());
+    }
+    Toggle(MenuViewLiveAudio);
+    m_main->SetSize(before);
+    std::filesystem::remove_all(folder);
+}
+
+// Tabbing into the project's list chooses no bar, which would put it on the bench; an
+// arrow key or Enter there chooses the row the cursor is on, the first.
+TEST_F(MainWindow, TabbingIntoTheBarListChoosesNoBar)
+{
+    const std::string folder = ProjectFolder();
+    ASSERT_TRUE(m_main->NewProject(folder + "/Tab.zelomar"));
+    ASSERT_TRUE(Strike(BarCapture(65536, 600.0)));
+    ASSERT_TRUE(m_main->StoreStrike("A4"));
+    ASSERT_TRUE(Strike(BarCapture(65536, 760.0)));
+    ASSERT_TRUE(m_main->StoreStrike("C5"));
+    cProjectPanel& panel = *m_main->m_projectPanel;
+    std::vector<std::string> chosen;
+    auto choose = panel.m_onBarChosen;
+    panel.m_onBarChosen = [&](const std::string& name) {
+        chosen.push_back(name);
+        choose(name);
+    };
+    // wxGTK builds a window's focus chain from the windows shown when it first lays it
+    // out, and builds it again only when the order is touched: the project view, shown
+    // later, stays out of reach of Tab until then. The window should touch it when it
+    // shows its views; until it does, this stands in for it.
+    m_main->m_lowerPanes->MoveAfterInTabOrder(m_main->m_peakList->GetParent());
+    panel.m_barList->MoveBeforeInTabOrder(panel.m_strikeChoice);
+    panel.m_barList->GetParent()->MoveBeforeInTabOrder(m_main->m_bench->m_sizer->GetStaticBox());
+    ASSERT_TRUE(zelomar::test::PumpTicks(*m_main, 3));
+    for (const int key : {WXK_DOWN, WXK_RETURN}) {
+        SCOPED_TRACE(key);
+        panel.Refresh(m_main->m_project.get());
+        chosen.clear();
+        // From the table of partials, whose group comes before the project's, one Tab after another.
+        ASSERT_TRUE(zelomar::test::Focus(m_main->m_peakList));
+        for (int presses = 0; presses < 40 && wxWindow::FindFocus() != panel.m_barList; ++presses) {
+            wxWindow* focus = wxWindow::FindFocus();
+            ASSERT_TRUE(zelomar::test::PressKey(WXK_TAB));
+            ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() != focus; }));
+        }
+        ASSERT_EQ(wxWindow::FindFocus(), panel.m_barList);
+        EXPECT_EQ(chosen, std::vector<std::string>());
+        EXPECT_EQ(panel.SelectedBar(), "");
+        ASSERT_TRUE(zelomar::test::PressKey(key));
+        EXPECT_TRUE(PumpUntil([&] { return !chosen.empty(); }));
+        EXPECT_EQ(chosen, std::vector<std::string>{"A4"});
+        EXPECT_EQ(panel.SelectedBar(), "A4");
+    }
+    panel.m_onBarChosen = choose;
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
