@@ -408,46 +408,40 @@ void cAnalysis::Warn(bool clipped, const cNoteTable& notes)
         fitted = fitted || (!p.hum && p.decaySeconds > 0.0);
     auto decaying = [fitted](const cPartial& p) { return !p.hum && (p.decaySeconds > 0.0 || !fitted); };
 
+    // Another note or another bar struck: the fundamental, where the bar's should be, is
+    // missing or lies beyond the window. A weak overtone missing is no reason: the hint
+    // tunes the partials it has.
     if (m_intendedNote > 0.0) {
         const std::string note = notes.NearestNote(m_intendedNote).name;
-        const std::vector<double> ratios = m_targetRatios.empty() ? std::vector<double>{1.0} : m_targetRatios;
-        for (std::size_t r = 0; r < ratios.size(); ++r) {
-            const double target = ratios[r] * m_intendedNote;
-            // Within an octave of the target: any tone within the window, the strongest
-            // decaying one, the nearest one.
-            const cPartial* within = nullptr;
-            const cPartial* strongest = nullptr;
-            const cPartial* nearest = nullptr;
-            for (const cPartial& p : m_partials) {
-                const double distance = std::fabs(Cents(p.frequency, target));
-                if (p.hum || !(distance < 1200.0))
-                    continue;
-                if (distance <= cTuningTarget::kIntendedWindow)
-                    within = &p;
-                if (decaying(p) && (!strongest || p.peak.magnitude > strongest->peak.magnitude))
-                    strongest = &p;
-                if (!nearest || distance < std::fabs(Cents(nearest->frequency, target)))
-                    nearest = &p;
-            }
-            const cPartial* off = nullptr;
-            if (r == 0 && strongest && std::fabs(Cents(strongest->frequency, target)) > cTuningTarget::kIntendedWindow)
-                off = strongest;
-            else if (!within)
-                off = nearest;
-            if (!off && within)
+        // Within an octave of the note: any tone within the window, the strongest decaying
+        // one, the nearest one.
+        const cPartial* within = nullptr;
+        const cPartial* strongest = nullptr;
+        const cPartial* nearest = nullptr;
+        for (const cPartial& p : m_partials) {
+            const double distance = std::fabs(Cents(p.frequency, m_intendedNote));
+            if (p.hum || !(distance < 1200.0))
                 continue;
-            const std::string which = r == 0 ? "Ton" : "Teilton " + Format("%g", ratios[r]) + "\u00d7";
-            const std::string goal = r == 0 ? "dem Sollton " + note : "seinem Ziel (Sollton " + note + ")";
-            std::string message;
-            if (off) {
-                const double cents = Cents(off->frequency, target);
-                message = (r == 0 ? "Der stärkste Ton liegt " : which + " liegt ") + Format("%.0f", std::fabs(cents)) +
-                          " Cent " + (cents > 0.0 ? "über " : "unter ") + goal;
-            } else {
-                message = "Kein " + which + " innerhalb 300 Cent um " + (r == 0 ? "den Sollton " + note : "sein Ziel (Sollton " + note + ")");
-            }
-            m_warnings.push_back({"far", message + " \u2013 falscher Ton oder falscher Stab angeschlagen?"});
-            break;
+            if (distance <= cTuningTarget::kIntendedWindow)
+                within = &p;
+            if (decaying(p) && (!strongest || p.peak.magnitude > strongest->peak.magnitude))
+                strongest = &p;
+            if (!nearest || distance < std::fabs(Cents(nearest->frequency, m_intendedNote)))
+                nearest = &p;
+        }
+        const cPartial* off = nullptr;
+        if (strongest && std::fabs(Cents(strongest->frequency, m_intendedNote)) > cTuningTarget::kIntendedWindow)
+            off = strongest;
+        else if (!within)
+            off = nearest;
+        if (off) {
+            const double cents = Cents(off->frequency, m_intendedNote);
+            m_warnings.push_back({"far", "Der stärkste Ton liegt " + Format("%.0f", std::fabs(cents)) + " Cent " +
+                                             (cents > 0.0 ? "über " : "unter ") + "dem Sollton " + note +
+                                             " \u2013 falscher Ton oder falscher Stab angeschlagen?"});
+        } else if (!within) {
+            m_warnings.push_back({"far", "Kein Ton innerhalb 300 Cent um den Sollton " + note +
+                                             " \u2013 falscher Ton oder falscher Stab angeschlagen?"});
         }
     }
 

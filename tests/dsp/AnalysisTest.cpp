@@ -190,10 +190,12 @@ TEST(Analysis, WarnsOfWhatItHearsBesideTheBar)
         {"a bar 640 cents sharp", signals::Strike(BarPartials(At(f4, 640.0), 0.3), 65536, 60.0, 3), true, f4, {1, 4, 10},
          0.0, {}, 0.0, {"far"},
          "Der st\u00e4rkste Ton liegt 640 Cent \u00fcber dem Sollton F4 \u2013 falscher Ton oder falscher Stab angeschlagen?"},
+        // The hint tunes the partials there are: a missing overtone says nothing of the bar struck.
         {"no fourth partial", signals::Strike({bar[0], bar[2]}, 65536, 60.0, 3), true, f4, {1, 4, 10}, At(f4, 4.0),
-         {}, 0.0, {"far"},
-         "Kein Teilton 4\u00d7 innerhalb 300 Cent um sein Ziel (Sollton F4) \u2013 falscher Ton oder falscher Stab "
-         "angeschlagen?"},
+         {}, 0.0, {}, ""},
+        {"nothing near the note", signals::Strike(BarPartials(At(f4, 1300.0), 0.3), 65536, 60.0, 3), true, f4,
+         {1, 4, 10}, 0.0, {}, 0.0, {"far"},
+         "Kein Ton innerhalb 300 Cent um den Sollton F4 \u2013 falscher Ton oder falscher Stab angeschlagen?"},
         {"an overdriven bar", signals::Strike(BarPartials(At(f4, 4.0), 1.5), 65536, 60.0, 3), true, f4, {1}, At(f4, 4.0),
          {}, 0.0, {"clipped"}, "\u00dcbersteuert \u2013 Eingangspegel verringern"},
         {"the bar alone", clean, true, f4, {1, 4, 10}, At(f4, 4.0), {}, 0.0, {}, ""},
