@@ -21,7 +21,7 @@ std::string cBar::Key(const std::string& name)
 
 bool cBar::IsTolerance(double cents)
 {
-    for (const double tolerance : kTolerances)
+    for (const double tolerance : cBarHint::kTolerances)
         if (cents == tolerance)
             return true;
     return false;

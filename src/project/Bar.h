@@ -38,10 +38,9 @@ struct cBar
     double youngsModulus = 0.0;  // GPa; 0: not known, calibrated from the fundamental
     double eOverG = 0.0;
     std::vector<cBarStepMade> history;  // oldest first
-    // Cents within which every target partial counts as tuned; one of kTolerances.
+    // Cents within which every target partial counts as tuned; one of cBarHint::kTolerances.
     double tolerance = 1.0;
 
-    static constexpr std::array<double, 4> kTolerances = {0.5, 1.0, 2.0, 3.0};
     static bool IsTolerance(double cents);
 
     static std::string Trimmed(const std::string& name);

@@ -50,6 +50,7 @@ const char* const kMigrations[] = {
     // in steps stored before, which cannot be undone. A cut's end depths are pairs beside
     // cuts_mm; NULL in older steps, whose cuts were as deep at both ends.
     "ALTER TABLE strike ADD COLUMN intended_note_hz REAL;"
+    "ALTER TABLE strike ADD COLUMN bar_steps INTEGER;"
     "ALTER TABLE bar ADD COLUMN tolerance_cents REAL NOT NULL DEFAULT 1;"
     "ALTER TABLE bar_step ADD COLUMN cut_end_depths_mm TEXT;"
     "ALTER TABLE bar_step ADD COLUMN cents_before TEXT NOT NULL DEFAULT '';"
@@ -287,8 +288,8 @@ bool cProject::Store(cStoredStrike& strike, std::string& error)
     {
         Statement insert(m_db,
                          "INSERT INTO strike (time, bar, samples, sample_rate, fft_size, window,"
-                         " reference_pitch, target_ratios, fine_frequency, level_floor, intended_note_hz)"
-                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                         " reference_pitch, target_ratios, fine_frequency, level_floor, intended_note_hz, bar_steps)"
+                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert.Bind(1, strike.time);
         insert.Bind(2, strike.bar);
         insert.BindBlob(3, strike.samples.data(), strike.samples.size() * sizeof(float));
@@ -306,6 +307,10 @@ bool cProject::Store(cStoredStrike& strike, std::string& error)
             insert.Bind(11, strike.settings.intendedNote);
         else
             insert.BindNull(11);
+        if (strike.barSteps >= 0)
+            insert.Bind(12, strike.barSteps);
+        else
+            insert.BindNull(12);
         if (!insert.Ok() || insert.Step() != SQLITE_DONE)
             return fail(sqlite3_errmsg(m_db));
     }
@@ -381,10 +386,10 @@ bool cProject::Read(int64_t id, bool withSamples, cStoredStrike& strike) const
     Statement select(m_db, withSamples
                                ? "SELECT id, time, bar, samples, sample_rate, fft_size, window,"
                                  " reference_pitch, target_ratios, fine_frequency, level_floor,"
-                                 " intended_note_hz FROM strike WHERE id = ?"
+                                 " intended_note_hz, bar_steps FROM strike WHERE id = ?"
                                : "SELECT id, time, bar, x'', sample_rate, fft_size, window,"
                                  " reference_pitch, target_ratios, fine_frequency, level_floor,"
-                                 " intended_note_hz FROM strike WHERE id = ?");
+                                 " intended_note_hz, bar_steps FROM strike WHERE id = ?");
     select.Bind(1, id);
     if (!select.Ok() || select.Step() != SQLITE_ROW)
         return false;
@@ -400,6 +405,7 @@ bool cProject::Read(int64_t id, bool withSamples, cStoredStrike& strike) const
     strike.settings.fineFrequency = select.Int(9) != 0;
     strike.settings.levelFloor = select.Null(10) ? HUGE_VAL : select.Real(10);
     strike.settings.intendedNote = select.Null(11) ? 0.0 : select.Real(11);
+    strike.barSteps = select.Null(12) ? -1 : select.Int(12);
     strike.rows.clear();
     Statement rows(m_db,
                    "SELECT note, frequency, cent, target, target_frequency, deviation, frequency_hz,"

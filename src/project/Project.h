@@ -40,6 +40,10 @@ struct cStoredStrike
     // As read from the file: outside input, to be checked before it is read.
     cReadingSettings settings;
     std::vector<cStoredRow> rows;
+    // How many steps its bar had had when it was read; -1: not known (stored before this
+    // was kept, or not read against its bar). Only a strike read after the bar's last step
+    // is the bar as it is now.
+    int64_t barSteps = -1;
 };
 
 // A tuning project: one SQLite file holding the instrument's name, its bars and every

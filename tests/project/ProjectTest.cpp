@@ -811,7 +811,7 @@ TEST_F(Projects, AVersionTwoProjectOpensWithItsBarsAndStepsAndTakesTheNewFields)
 TEST_F(Projects, IntendedNotesTolerancesAndStepDetailsComeBackAfterReopening)
 {
     const std::string path = Path("fields.zelomar");
-    const double notes[] = {0.0, 349.2282314330039, 1.0 / 3.0};
+    const std::vector<double> notes = {0.0, 349.2282314330039, 1.0 / 3.0};
     cBarStepMade tapered;
     tapered.time = "2026-02-01T12:00:00Z";
     tapered.cuts = {{150.0, 180.0, 0.4, 0.1, 0.4}, {280.0, 310.0, 0.4, 0.4, 0.1}, {200.0, 260.0, 0.3, 0.3, 0.3}};
@@ -820,14 +820,15 @@ TEST_F(Projects, IntendedNotesTolerancesAndStepDetailsComeBackAfterReopening)
         cProject project;
         std::string error;
         ASSERT_TRUE(project.Create(path, "Marimba", error)) << error;
-        for (const double note : notes) {
+        for (std::size_t i = 0; i < notes.size(); ++i) {
             cStoredStrike s = Strike("F4", 0.1f, 1);
-            s.settings.intendedNote = note;
+            s.settings.intendedNote = notes[i];
+            s.barSteps = static_cast<int64_t>(i) - 1;
             ASSERT_TRUE(project.Store(s, error)) << error;
         }
-        for (std::size_t i = 0; i < cBar::kTolerances.size(); ++i) {
+        for (std::size_t i = 0; i < cBarHint::kTolerances.size(); ++i) {
             cBar bar = Arched("T" + std::to_string(i));
-            bar.tolerance = cBar::kTolerances[i];
+            bar.tolerance = cBarHint::kTolerances[i];
             ASSERT_TRUE(project.StoreBar(bar, error)) << error;
         }
         for (const double wrong : {1.5, 0.0, -1.0, double(NAN), 10.0}) {
@@ -847,12 +848,14 @@ TEST_F(Projects, IntendedNotesTolerancesAndStepDetailsComeBackAfterReopening)
     ASSERT_TRUE(project.Open(path, error)) << error;
     const std::vector<cStoredStrike> strikes = project.Strikes();
     ASSERT_EQ(strikes.size(), 3u);
-    for (std::size_t i = 0; i < strikes.size(); ++i)
+    for (std::size_t i = 0; i < strikes.size(); ++i) {
         EXPECT_EQ(strikes[i].settings.intendedNote, notes[i]) << i;
+        EXPECT_EQ(strikes[i].barSteps, static_cast<int64_t>(i) - 1) << i;
+    }
     const std::vector<cBar> bars = project.Bars();
-    ASSERT_EQ(bars.size(), cBar::kTolerances.size());
+    ASSERT_EQ(bars.size(), cBarHint::kTolerances.size());
     for (std::size_t i = 0; i < bars.size(); ++i)
-        EXPECT_EQ(bars[i].tolerance, cBar::kTolerances[i]) << bars[i].name;
+        EXPECT_EQ(bars[i].tolerance, cBarHint::kTolerances[i]) << bars[i].name;
     ASSERT_EQ(bars[1].history.size(), 1u);
     const cBarStepMade& read = bars[1].history[0];
     EXPECT_TRUE(read.undoable);
