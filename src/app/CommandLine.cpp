@@ -465,7 +465,7 @@ void PrintHintJson(std::ostream& out, const cBarStep& step)
     out << ", \"done\": " << (step.done ? "true" : "false") << "}\n";
 }
 
-void PrintHintText(std::ostream& out, const Options& options, const cNote& note, const cBarStep& step)
+void PrintHintText(std::ostream& out, const Options& options, const cNote& note, const cBarStep& step, double length)
 {
     const std::vector<double>& ratios = options.reading.targetRatios;
     out << "Sollton " << note.name << " (" << Fixed("%.2f Hz", note.frequency) << " bei a' = "
@@ -486,13 +486,8 @@ void PrintHintText(std::ostream& out, const Options& options, const cNote& note,
         out << "Kein Schritt: Das Modell findet nichts, das die Teiltöne zum Ziel bringt.\n";
         return;
     }
-    out << "Nächster Schritt:\n";
-    for (const cBarCut& cut : step.cuts)
-        out << "  Unterseite von " << Fixed("%.1f", cut.from) << " bis " << Fixed("%.1f mm", cut.to) << " um "
-            << Fixed("%.2f mm", cut.depth) << " abtragen\n";
-    if (step.trimEachEnd > 0.0)
-        out << "  " << (step.cuts.empty() ? "" : "danach ") << "beide Enden um je " << Fixed("%.2f mm", step.trimEachEnd)
-            << " kürzen\n";
+    // In the words the window's hint uses, so that a maker reads one step one way.
+    out << "Nächster Schritt:\n" << cBarHint::Words(step, length) << "\n";
 }
 
 // The next step of tuning the bar; empty, or what stands in the way, and with it the exit
@@ -523,7 +518,7 @@ std::string PrintHint(std::ostream& out, const Options& options, int& status)
     if (options.json)
         PrintHintJson(out, step);
     else
-        PrintHintText(out, options, note, step);
+        PrintHintText(out, options, note, step, bar.length);
     return {};
 }
 

@@ -373,7 +373,7 @@ TEST(CommandLineBar, HintsJsonIsTheStepTheModelPredicts)
         EXPECT_LE(to, 460.0);
         EXPECT_GT(depth, 0.0);
         EXPECT_LE(depth, 0.1 * bar.MinThickness(from, to) + 1e-12) << cut;
-        bar.Cut(from, to, depth);
+        bar.Cut(from, to, cut["depth_from_mm"].get<double>(), cut["depth_to_mm"].get<double>());
     }
     bar.TrimEnds(trim);
     const cBarModes after = bar.Solve(3);
@@ -389,7 +389,7 @@ TEST(CommandLineBar, HintsJsonIsTheStepTheModelPredicts)
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("Sollton F4 (349.23 Hz bei a' = 440 Hz)"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("+60.00 Cent"), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("N\u00e4chster Schritt:\n  Unterseite von "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("N\u00e4chster Schritt:\nUnterseite abtragen:\n  "), std::string::npos) << text.out;
 
     // On target: nothing to do.
     char tuned[96];
