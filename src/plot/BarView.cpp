@@ -114,8 +114,13 @@ void cBarView::Render(wxDC& dc)
         std::vector<wxPoint> strip;
         for (double x : at)
             strip.emplace_back(px(x), py(Thickness(m_bar.m_profile, x)));
+        // A taper's depth runs straight from one end of the cut to the other.
+        const bool flat = cut.depthFrom == 0.0 && cut.depthTo == 0.0;
+        auto depth = [&](double x) {
+            return flat ? cut.depth : cut.depthFrom + (cut.depthTo - cut.depthFrom) * (x - cut.from) / (cut.to - cut.from);
+        };
         for (auto x = at.rbegin(); x != at.rend(); ++x)
-            strip.emplace_back(px(*x), py(Thickness(m_bar.m_profile, *x) - cut.depth));
+            strip.emplace_back(px(*x), py(Thickness(m_bar.m_profile, *x) - depth(*x)));
         dc.DrawPolygon(static_cast<int>(strip.size()), strip.data());
     }
     if (m_step.trimEachEnd > 0.0) {
