@@ -1,5 +1,6 @@
 #include "app/BenchPanel.h"
 
+#include "app/ProjectPanel.h"
 #include "dsp/NoteTable.h"
 #include "plot/BarView.h"
 
@@ -16,18 +17,27 @@ cBenchPanel::cBenchPanel(wxWindow* frame)
     m_stepText = new wxStaticText(box, wxID_ANY, "");
     m_madeButton = new wxButton(box, wxID_ANY, L"Schnitt ausgeführt");
     m_madeButton->Enable(false);
+    m_undoButton = new wxButton(box, wxID_ANY, L"Letzten Schnitt zurücknehmen");
+    m_undoButton->Enable(false);
+    m_historyText = new wxStaticText(box, wxID_ANY, "");
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(m_madeButton, 0, wxRIGHT, 5);
+    buttons->Add(m_undoButton, 0);
     auto* column = new wxBoxSizer(wxVERTICAL);
     column->Add(m_stepText, 1, wxEXPAND | wxBOTTOM, 5);
-    column->Add(m_madeButton, 0, wxALIGN_LEFT);
+    column->Add(buttons, 0, wxALIGN_LEFT | wxBOTTOM, 5);
+    column->Add(m_historyText, 0, wxEXPAND);
     m_sizer->Add(m_view, 3, wxEXPAND | wxRIGHT, 5);
     m_sizer->Add(column, 1, wxEXPAND);
     m_madeButton->Bind(wxEVT_BUTTON, &cBenchPanel::OnMade, this);
+    m_undoButton->Bind(wxEVT_BUTTON, &cBenchPanel::OnUndo, this);
     SetBar(nullptr);
 }
 
 cBenchPanel::~cBenchPanel()
 {
     m_madeButton->Unbind(wxEVT_BUTTON, &cBenchPanel::OnMade, this);
+    m_undoButton->Unbind(wxEVT_BUTTON, &cBenchPanel::OnUndo, this);
 }
 
 void cBenchPanel::SetBar(const cBar* bar)
@@ -37,6 +47,8 @@ void cBenchPanel::SetBar(const cBar* bar)
     m_step = cBarStep();
     m_hasStep = false;
     m_madeButton->Enable(false);
+    m_undoButton->Enable(m_onBench && !m_bar.history.empty() && m_bar.history.back().undoable);
+    m_historyText->SetLabel(m_onBench ? History(m_bar) : wxString());
     if (!m_onBench) {
         m_view->Clear();
         Say(L"Kein Stab auf der Werkbank: einen Stab in der Projektansicht wählen.");
@@ -63,7 +75,8 @@ bool cBenchPanel::ShapeKnown() const
            model.m_density > 0.0 && model.m_eOverG > 0.0;
 }
 
-void cBenchPanel::Show(const cReadingSettings& settings, const std::vector<cPartial>& partials)
+void cBenchPanel::Show(const cReadingSettings& settings, const std::vector<cPartial>& partials, double tolerance,
+                       const wxString& reason)
 {
     if (!m_onBench || !ShapeKnown())
         return;
@@ -83,15 +96,68 @@ void cBenchPanel::Show(const cReadingSettings& settings, const std::vector<cPart
         if (partial.targetRatio != 0.0 && r != ratios.end())
             measured[static_cast<std::size_t>(r - ratios.begin())] = partial.frequency;
     }
-    m_step = cBarHint::Next(m_bar.Model(), measured, ratios, settings.intendedNote);
-    m_view->Set(m_bar.Model(), m_step, ratios);
+    m_step = cBarHint::Next(m_bar.Model(), measured, ratios, settings.intendedNote, tolerance);
     if (m_step.cents.empty()) {
-        Say(L"Kein Grundton beim Sollton gefunden.");
+        m_view->Set(m_bar.Model(), m_step, ratios);
+        Say(reason.empty() ? wxString(L"Kein Grundton beim Sollton gefunden.")
+                           : L"Kein Grundton beim Sollton gefunden.\n" + reason);
         return;
     }
+    const wxString why = !reason.empty() || !m_step.far
+                             ? reason
+                             : wxString(L"Ein Teilton liegt über 300 Cent von seinem Ziel \u2013 anderer Ton oder anderer Stab?");
+    if (!why.empty()) {
+        // The deviations as read, and nothing to cut: this strike is not the bar as it is now.
+        m_step.cuts.clear();
+        m_step.trimEachEnd = 0.0;
+        m_step.predicted = m_step.cents;
+        m_view->Set(m_bar.Model(), m_step, ratios);
+        wxString text = "Abweichungen:";
+        for (std::size_t i = 0; i < m_step.cents.size(); ++i)
+            text += wxString::Format(L" %g\u00d7 %+.2f Cent%s", ratios[i], m_step.cents[i],
+                                     i + 1 < m_step.cents.size() ? "," : "");
+        Say(text + "\n" + why);
+        return;
+    }
+    m_view->Set(m_bar.Model(), m_step, ratios);
     m_hasStep = !m_step.done && (!m_step.cuts.empty() || m_step.trimEachEnd > 0.0);
     m_madeButton->Enable(m_hasStep);
     Say(Words(m_step, m_bar.length));
+}
+
+wxString cBenchPanel::History(const cBar& bar)
+{
+    if (bar.history.empty())
+        return {};
+    wxString text = "Bisherige Schnitte:";
+    // The newest few: older steps are in the project's export.
+    constexpr std::size_t kShown = 4;
+    const std::size_t count = bar.history.size();
+    for (std::size_t k = count; k-- > (count > kShown ? count - kShown : 0);) {
+        const cBarStepMade& step = bar.history[k];
+        text += "\n" + cProjectPanel::LocalTime(step.time) + ":";
+        double deepest = 0.0;
+        std::size_t cuts = 0;
+        for (const cBarCut& cut : step.cuts) {
+            // A mirrored pair is one cut to the maker, as the step said it.
+            if (cut.from + cut.to <= bar.length + 1e-9)
+                ++cuts;
+            deepest = std::max(deepest, cut.depth);
+        }
+        if (cuts > 0)
+            text += wxString::Format(L" %zu Schnitt%s bis %.2f mm tief", cuts, cuts == 1 ? "" : "e", deepest);
+        if (step.trimEachEnd > 0.0)
+            text += wxString::Format(L"%s Enden je %.1f mm kürzer", step.cuts.empty() ? "" : ",", step.trimEachEnd);
+        if (!step.centsBefore.empty()) {
+            text += "; vorher";
+            for (std::size_t i = 0; i < step.centsBefore.size(); ++i)
+                text += wxString::Format(L" %+.2f", step.centsBefore[i]);
+            text += " Cent";
+        }
+    }
+    if (count > kShown)
+        text += wxString::Format(L"\n(und %zu frühere)", count - kShown);
+    return text;
 }
 
 wxString cBenchPanel::Words(const cBarStep& step, double length)
@@ -109,4 +175,10 @@ void cBenchPanel::OnMade(wxCommandEvent&)
 {
     if (m_hasStep && m_onStepMade)
         m_onStepMade(m_step);
+}
+
+void cBenchPanel::OnUndo(wxCommandEvent&)
+{
+    if (m_undoButton->IsEnabled() && m_onUndo)
+        m_onUndo();
 }

@@ -30,8 +30,12 @@ public:
     double IntendedNote(double referencePitch) const;
     // Length, width, profile and material: enough for the model.
     bool ShapeKnown() const;
-    // The strike shown, read under `settings`: its next step where there can be one.
-    void Show(const cReadingSettings& settings, const std::vector<cPartial>& partials);
+    // The strike shown, read under `settings`: its next step where there can be one, done
+    // within `tolerance` cents. With a `reason` against a step, its deviations and the reason.
+    void Show(const cReadingSettings& settings, const std::vector<cPartial>& partials, double tolerance,
+              const wxString& reason = wxString());
+    // The bar's steps, newest first: when, what was cut, how far each partial was off before.
+    static wxString History(const cBar& bar);
 
     // The step in the maker's words, for a bar of this length.
     static wxString Words(const cBarStep& step, double length);
@@ -39,11 +43,15 @@ public:
     static constexpr const wchar_t* kDone = L"Stimmung erreicht";
 
     std::function<void(const cBarStep&)> m_onStepMade;
+    // "Letzten Schnitt zurücknehmen".
+    std::function<void()> m_onUndo;
 
     wxStaticBoxSizer* m_sizer = nullptr;
     cBarView* m_view = nullptr;
     wxStaticText* m_stepText = nullptr;
     wxButton* m_madeButton = nullptr;
+    wxButton* m_undoButton = nullptr;
+    wxStaticText* m_historyText = nullptr;
 
     bool m_onBench = false;
     cBar m_bar;
@@ -54,4 +62,5 @@ public:
 private:
     void Say(const wxString& text);
     void OnMade(wxCommandEvent& event);
+    void OnUndo(wxCommandEvent& event);
 };

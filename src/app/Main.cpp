@@ -98,6 +98,9 @@ std::vector<MenuEntry> MenuTable()
         {&M::m_menuSettings, MenuReferencePitch, L"&Kammerton …", L"Frequenz des Kammertons A4 einstellen.",
          wxITEM_NORMAL, &M::OnMenuReferencePitch},
         {&M::m_menuSettings, 0, L"&Stimmziel", L"", wxITEM_NORMAL, nullptr, &M::m_menuTarget},
+        {&M::m_menuSettings, MenuTolerance, L"&Toleranz …",
+         L"Wie nah jeder Teilton seinem Ziel kommen muss, bis die Stimmhilfe \u201eStimmung erreicht\u201c sagt.",
+         wxITEM_NORMAL, &M::OnMenuTolerance},
         {&M::m_menuView, MenuViewLiveAudio, L"&LiveAudio", L"Live-Audio darstellen.", wxITEM_CHECK, &M::OnMenuView},
         {&M::m_menuView, MenuViewFft, L"&FFT", L"FFT darstellen.", wxITEM_CHECK, &M::OnMenuView},
         {&M::m_menuView, MenuViewWaterfall, L"&Wasserfall", L"Wasserfall darstellen.", wxITEM_CHECK, &M::OnMenuView},
@@ -261,12 +264,16 @@ void cMain::ShowSettings()
                                                    : MenuFloorOff;
     m_menuBar->Check(floor, true);
     m_menuBar->Check(MenuRetriggerAfterTail, m_settings.retriggerAfterTail);
-    const std::vector<double>& ratios = reading.targetRatios;
-    m_menuBar->Check(ratios.empty()                                     ? MenuTargetNone
-                     : ratios == std::vector<double>{1.0, 4.0, 10.0} ? MenuTargetMarimba
-                     : ratios == std::vector<double>{1.0, 3.0, 6.0}  ? MenuTargetXylophone
-                                                                     : MenuTargetCustom,
-                     true);
+    // The bar on the bench reads against its own target: the menu shows that one alone.
+    const bool benchTarget = m_bench && m_bench->m_onBench && !m_bench->m_bar.ratios.empty();
+    const std::vector<double>& ratios = benchTarget ? m_bench->m_bar.ratios : reading.targetRatios;
+    const int target = ratios.empty()                                     ? MenuTargetNone
+                       : ratios == std::vector<double>{1.0, 4.0, 10.0} ? MenuTargetMarimba
+                       : ratios == std::vector<double>{1.0, 3.0, 6.0}  ? MenuTargetXylophone
+                                                                       : MenuTargetCustom;
+    m_menuBar->Check(target, true);
+    for (int id = MenuTargetNone; id <= MenuTargetCustom; ++id)
+        m_menuBar->Enable(id, !benchTarget || id == target);
     m_itemLiveAudio->Check(m_settings.viewLiveAudio);
     m_itemFft->Check(m_settings.viewFft);
     m_itemWaterfall->Check(m_settings.viewWaterfall);
@@ -371,6 +378,12 @@ void cMain::BuildLayout()
     m_bench = std::make_unique<cBenchPanel>(m_lowerPanes);
     m_benchSizer = m_bench->m_sizer;
     m_bench->m_onStepMade = [this](const cBarStep&) { StepMade(); };
+    m_bench->m_onUndo = [this] {
+        wxMessageDialog question(this, L"Den letzten Schnitt zurücknehmen? Profil und Länge des Stabs werden wie davor.",
+                                 L"Letzten Schnitt zurücknehmen", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+        if (question.ShowModal() == wxID_YES)
+            UndoStep();
+    };
     m_projectPanel->m_onBarChosen = [this](const std::string& name) {
         if (!PutOnBench(name))
             ClearBench();
@@ -465,6 +478,12 @@ void cMain::UpdateViews()
     m_mainSizer->GetItem(m_lowerPanes)->SetProportion(lower);
     m_lowerPanes->SetMinSize(wxSize(-1, tallest));
     m_lowerPanes->FitInside();
+    // wxGTK builds the focus chain from the windows shown when it first lays them out, and
+    // again only when the order is touched: the panes below, shown later, would stay out of
+    // reach of Tab.
+    m_lowerPanes->MoveAfterInTabOrder(m_peakList->GetParent());
+    m_barList->MoveBeforeInTabOrder(m_strikeChoice);
+    m_barList->GetParent()->MoveBeforeInTabOrder(m_bench->m_sizer->GetStaticBox());
     // Never lower than the shown groups at their smallest: squeezed below it, the toolkit
     // gives the groups negative heights and they vanish. The window grows to fit them.
     // Across, the table and the list scroll by themselves. The sum of the groups' own

@@ -22,6 +22,8 @@
 class cAudioRecorder;
 class cBenchPanel;
 struct cBar;
+struct cBarStepMade;
+struct cStoredStrike;
 class cDlgGuide;
 class cInstrumentChart;
 class cLevelMeter;
@@ -57,6 +59,7 @@ public:
     void OnMenuProvisional(wxCommandEvent& event);
     void OnMenuLevelFloor(wxCommandEvent& event);
     void OnMenuReferencePitch(wxCommandEvent& event);
+    void OnMenuTolerance(wxCommandEvent& event);
     void OnMenuTarget(wxCommandEvent& event);
     void OnMenuRetriggerAfterTail(wxCommandEvent& event);
     void OnMenuView(wxCommandEvent& event);
@@ -91,8 +94,15 @@ public:
     bool StoreBar(const cBar& bar);
     bool PutOnBench(const std::string& name);
     void ClearBench();
-    // "Schnitt ausgeführt": the step shown, recorded into the bar's profile and history.
+    // "Schnitt ausgeführt": the step shown, as the maker says it was cut (the dialog opened
+    // with the step proposed), recorded into the bar's profile and history.
     bool StepMade();
+    bool RecordStep(const cBarStepMade& made);
+    // "Letzten Schnitt zurücknehmen": the bar's profile and length as before its last step.
+    bool UndoStep();
+    // The tolerance of "Stimmung erreicht", cents: the bar on the bench's, or the setting's.
+    double ToleranceInUse() const;
+    void SetTolerance(double cents);
     // The live reading settings with the bar on the bench's note and target over them.
     cReadingSettings ReadingInUse() const;
 
@@ -123,6 +133,20 @@ public:
     // The strike shown: its samples (kept for storing, saving and reading again), the
     // settings it was read with and its reading. Every display is drawn from it.
     std::vector<double> m_capture;
+    // Where a strike shown comes from: a step is proposed only for the newest strike of the
+    // bar on the bench as it is now.
+    struct Origin
+    {
+        enum Kind { Live, Recording, Stored };
+        Kind kind = Live;
+        // Stored: the bar it was stored under. Live: the bar on the bench when it was caught
+        // (empty: none), with the number of steps that bar had then.
+        std::string bar;
+        std::size_t steps = 0;
+        // Stored: the strike's time (UTC); Recording: the file's name.
+        std::string time;
+        wxString file;
+    };
     struct Shown
     {
         bool valid = false;
@@ -130,10 +154,14 @@ public:
         std::vector<cPartial> partials;
         // Under the strike: what the user should know of it ("Stärkster Teilton unter …").
         wxString warning;
-        // The stored strike it is, 0 for a live capture or a recording.
+        // The stored strike it is, 0 for a live capture or a recording, and its bar.
         int64_t storedId = 0;
+        std::string storedBar;
         // Samples at the end of the scale: its partials may be distortion products.
         bool overdriven = false;
+        Origin origin;
+        // What the reading says against a step (cAnalysis::m_warnings).
+        std::vector<cWarning> warnings;
     };
     Shown m_shown;
     // Captures the cycle showed, and those it took and dropped (too short for a spectrum).
@@ -145,6 +173,9 @@ public:
     std::vector<double> m_provisional;
     uint64_t m_provisionalOf = 0;
     bool m_provisionalShown = false;
+    // "Speichern" asked for while the reading was provisional: the strike is stored once
+    // its capture is whole and read.
+    bool m_storeWhenWhole = false;
 
     std::unique_ptr<cLiveInput> m_live;
     // The guide under "Hilfe", made when first asked for; a child window, gone with this one.
@@ -238,7 +269,10 @@ private:
     void OnDeleteStrike(int64_t id);
     // "Zelomar – file – bar on the bench".
     void ShowTitle();
-    void OnBenchChanged();
+    // `showView`: the user put a bar there, and the "Stimmhilfe" view comes with it.
+    void OnBenchChanged(bool showView = true);
+    // The bar on the bench into the project, to be there again when it is next opened.
+    void RememberBench();
 
     // The provisional reading of the capture under way, once enough of it has come, in the
     // reading displays; the plots stay with the strike shown.
@@ -248,7 +282,14 @@ private:
     // "Speichern" and "Aufnahme speichern" as the strike shown and the reading displays allow.
     void EnableSaving();
     // Reads m_capture under `settings` and draws every display from it.
-    void ShowCapture(const cReadingSettings& settings, int64_t storedId);
+    void ShowCapture(const cReadingSettings& settings, const Origin& origin, int64_t storedId = 0);
+    // Why the strike shown gets no step from the hint; empty when it may.
+    wxString NoStepReason() const;
+    // The hint for the strike shown, or its deviations and why there is no step.
+    void ShowBench();
+    // The settings a stored strike is read with: its own, with its bar's note and target
+    // at its own concert pitch where it was stored without them.
+    cReadingSettings StoredReading(const cStoredStrike& strike) const;
     // The strike shown, read again with the live pitch, target, fine frequency and floor.
     void ReadShownAgain();
     // Nothing shown any more: the displays as at start.

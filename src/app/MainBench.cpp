@@ -3,6 +3,7 @@
 
 #include "app/BenchPanel.h"
 #include "app/DlgBar.h"
+#include "app/DlgStepMade.h"
 #include "app/MenuId.h"
 #include "app/ProjectPanel.h"
 #include "project/Project.h"
@@ -34,11 +35,13 @@ void cMain::ShowTitle()
     SetTitle(title);
 }
 
-void cMain::OnBenchChanged()
+void cMain::OnBenchChanged(bool showView)
 {
     ShowTitle();
+    // The "Stimmziel" menu shows the bar's target while it is on the bench.
+    ShowSettings();
     m_reading->ShowBar(m_bench->m_onBench ? wxString::FromUTF8(m_bench->m_bar.name) : wxString());
-    if (m_bench->m_onBench && !m_settings.viewBench) {
+    if (showView && m_bench->m_onBench && !m_settings.viewBench) {
         m_settings.viewBench = true;
         m_itemBench->Check(true);
         UpdateViews();
@@ -54,6 +57,7 @@ bool cMain::PutOnBench(const std::string& name)
     if (!m_project || !m_project->FindBar(name, bar))
         return false;
     m_bench->SetBar(&bar);
+    RememberBench();
     OnBenchChanged();
     return true;
 }
@@ -63,7 +67,78 @@ void cMain::ClearBench()
     if (!m_bench->m_onBench)
         return;
     m_bench->SetBar(nullptr);
+    RememberBench();
     OnBenchChanged();
+}
+
+void cMain::RememberBench()
+{
+    // The bench is a convenience: a project that cannot take it still holds every strike.
+    std::string error;
+    if (m_project)
+        m_project->SetBench(m_bench->m_onBench ? m_bench->m_bar.name : std::string(), error);
+}
+
+wxString cMain::NoStepReason() const
+{
+    const Origin& origin = m_shown.origin;
+    if (origin.kind == Origin::Recording)
+        return L"Aufnahme aus einer Datei";
+    if (cBar::Key(origin.bar) != cBar::Key(m_bench->m_bar.name))
+        return L"Anschlag eines anderen Stabs";
+    // Wood taken off since the strike makes its reading that of another bar.
+    const std::vector<cBarStepMade>& history = m_bench->m_bar.history;
+    bool newest = origin.steps == history.size();
+    if (origin.kind == Origin::Stored) {
+        const std::vector<cStoredStrike> strikes = m_project ? m_project->StrikesOf(origin.bar) : std::vector<cStoredStrike>();
+        newest = !strikes.empty() && strikes.back().id == m_shown.storedId;
+        // Stored before the count was kept: by the clock, where a step in the same second may
+        // have come after it.
+        if (strikes.empty() || strikes.back().barSteps < 0)
+            newest = newest && (history.empty() || origin.time > history.back().time);
+        else
+            newest = newest && static_cast<std::size_t>(strikes.back().barSteps) == history.size();
+    }
+    if (!newest)
+        return L"Älterer Anschlag \u2013 Schnitt nur zum neuesten";
+    if (!m_shown.settings.fineFrequency)
+        return L"Frequenz verfeinern einschalten";
+    for (const cWarning& warning : m_shown.warnings)
+        if (warning.code != "coarse")
+            return wxString::FromUTF8(warning.message);
+    if (m_shown.overdriven)
+        return L"Übersteuert \u2013 Eingangspegel verringern";
+    return {};
+}
+
+void cMain::ShowBench()
+{
+    if (!m_bench->m_onBench)
+        return;
+    if (!m_shown.valid) {
+        // The step of a strike that is gone goes with it.
+        m_bench->SetBar(&m_bench->m_bar);
+        return;
+    }
+    m_bench->Show(m_shown.settings, m_shown.partials, ToleranceInUse(), NoStepReason());
+}
+
+double cMain::ToleranceInUse() const
+{
+    return m_bench->m_onBench ? m_bench->m_bar.tolerance : m_settings.tolerance;
+}
+
+void cMain::SetTolerance(double cents)
+{
+    if (!cBar::IsTolerance(cents))
+        return;
+    m_settings.tolerance = cents;
+    SaveSettings();
+    if (m_bench->m_onBench && m_bench->m_bar.tolerance != cents) {
+        cBar bar = m_bench->m_bar;
+        bar.tolerance = cents;
+        StoreBar(bar);
+    }
 }
 
 bool cMain::StoreBar(const cBar& bar)
@@ -85,9 +160,20 @@ bool cMain::StepMade()
 {
     if (!m_project || !m_bench->m_onBench || !m_bench->m_hasStep)
         return false;
-    cBarStepMade made;
-    made.cuts = m_bench->m_step.cuts;
-    made.trimEachEnd = m_bench->m_step.trimEachEnd;
+    cDlgStepMade dialog(this, m_bench->m_step, m_bench->m_bar);
+    const bool made = dialog.ShowModal() == wxID_OK && RecordStep(dialog.m_made);
+    // The button is disabled now and GTK gives its focus to no one, so the space bar, which
+    // stores the next strike, would reach nothing.
+    m_peakList->SetFocus();
+    return made;
+}
+
+bool cMain::RecordStep(const cBarStepMade& step)
+{
+    if (!m_project || !m_bench->m_onBench)
+        return false;
+    cBarStepMade made = step;
+    made.centsBefore = m_bench->m_step.cents;
     std::string error;
     cBar bar;
     if (!m_project->RecordStep(m_bench->m_bar.name, made, error) || !m_project->FindBar(m_bench->m_bar.name, bar)) {
@@ -96,6 +182,23 @@ bool cMain::StepMade()
     }
     // The bar as it is now; its next step waits for the next strike.
     m_bench->SetBar(&bar);
+    return true;
+}
+
+bool cMain::UndoStep()
+{
+    if (!m_project || !m_bench->m_onBench || m_bench->m_bar.history.empty())
+        return false;
+    std::string error;
+    cBar bar;
+    if (!m_project->UndoStep(m_bench->m_bar.name, error) || !m_project->FindBar(m_bench->m_bar.name, bar)) {
+        ShowError(error);
+        return false;
+    }
+    m_bench->SetBar(&bar);
+    // The strike shown may be the newest again.
+    ShowBench();
+    m_peakList->SetFocus();
     return true;
 }
 

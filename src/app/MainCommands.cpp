@@ -12,6 +12,7 @@
 #include "app/ProjectPanel.h"
 #include "audio/DlgInputDevice.h"
 #include "audio/SoundFile.h"
+#include "dsp/BarHint.h"
 #include "project/Project.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <wx/aboutdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/choicdlg.h>
 #include <wx/msgdlg.h>
 
 namespace {
@@ -143,6 +145,23 @@ void cMain::OnMenuReferencePitch(wxCommandEvent&)
         SetReferencePitch(dialog.m_pitch);
 }
 
+void cMain::OnMenuTolerance(wxCommandEvent&)
+{
+    wxArrayString choices;
+    int chosen = 0;
+    for (std::size_t k = 0; k < cBarHint::kTolerances.size(); ++k) {
+        choices.Add(wxString::Format(L"\u00b1%s Cent", cBarHint::kTolerances[k] == 0.5 ? wxString("0,5")
+                                     : wxString::Format("%.0f", cBarHint::kTolerances[k])));
+        if (cBarHint::kTolerances[k] == ToleranceInUse())
+            chosen = static_cast<int>(k);
+    }
+    wxSingleChoiceDialog dialog(this, L"\u201eStimmung erreicht\u201c, wenn jeder Teilton so nah an seinem Ziel liegt:",
+                                "Toleranz", choices);
+    dialog.SetSelection(chosen);
+    if (dialog.ShowModal() == wxID_OK)
+        SetTolerance(cBarHint::kTolerances[static_cast<std::size_t>(dialog.GetSelection())]);
+}
+
 void cMain::SetReferencePitch(double hz)
 {
     if (!cReadingSettings::IsReferencePitch(hz))
@@ -257,8 +276,15 @@ bool cMain::OpenProject(const wxString& path)
 
 void cMain::ProjectOpened()
 {
-    // Another project's bar is not on this bench, nor stored to last.
-    ClearBench();
+    // Another project's bar is not on this bench, nor stored to last; this project's bar is
+    // there again.
+    cBar bar;
+    const std::string bench = m_project->Bench();
+    if (!bench.empty() && m_project->FindBar(bench, bar))
+        m_bench->SetBar(&bar);
+    else
+        m_bench->SetBar(nullptr);
+    OnBenchChanged(false);
     m_lastBar.clear();
     ShowTitle();
     for (int id : {MenuExport, MenuNewBar, MenuBar})
@@ -292,10 +318,39 @@ bool cMain::StoreStrike(const wxString& barName)
         ShowError("Bitte einen Namen für den Stab eingeben.");
         return false;
     }
+    // The same strike twice under one bar is a duplicate that would count as two readings.
+    if (m_shown.storedId != 0 && cBar::Key(m_shown.storedBar) == cBar::Key(bar.utf8_string())) {
+        m_statusBar->SetStatusText("Schon gespeichert", 0);
+        return false;
+    }
     cStoredStrike strike;
     strike.bar = bar.utf8_string();
+    // A strike keeps its bar's note and target whatever "Stimmziel" says: read again under
+    // them first, so that what is stored is what is shown.
+    cBar known;
+    const bool barKnown = m_project->FindBar(strike.bar, known);
+    if (barKnown) {
+        cReadingSettings settings = m_shown.settings;
+        if (!known.ratios.empty())
+            settings.targetRatios = known.ratios;
+        const cNote* note = cNoteTable(settings.referencePitch).Find(known.note);
+        if (note) {
+            settings.intendedNote = note->frequency;
+            if (settings.targetRatios.empty())
+                settings.targetRatios = {1.0};
+        }
+        if (settings != m_shown.settings)
+            ShowCapture(settings, m_shown.origin);
+    }
     strike.samples.assign(m_capture.begin(), m_capture.end());
     strike.settings = m_shown.settings;
+    // Whether it is the bar as it is now, when it is chosen again: a live strike of the bar
+    // on the bench knows the steps made before it; any other, those of its bar now.
+    const Origin& origin = m_shown.origin;
+    if (origin.kind == Origin::Live && !origin.bar.empty() && cBar::Key(origin.bar) == cBar::Key(strike.bar))
+        strike.barSteps = static_cast<int64_t>(origin.steps);
+    else if (origin.kind == Origin::Live && barKnown)
+        strike.barSteps = static_cast<int64_t>(known.history.size());
     double strongest = 0.0;
     for (const cPartial& p : m_shown.partials)
         strongest = std::max(strongest, p.peak.magnitude);
@@ -314,6 +369,7 @@ bool cMain::StoreStrike(const wxString& barName)
         return false;
     }
     m_shown.storedId = strike.id;
+    m_shown.storedBar = strike.bar;
     m_lastBar = bar;
     m_projectPanel->Refresh(m_project.get());
     return true;
@@ -329,17 +385,31 @@ bool cMain::ShowStoredStrike(int64_t id)
         ShowError("\u201e" + m_project->m_path + "\u201c: Dieser Anschlag ist beschädigt.");
         return false;
     }
-    // Read again exactly as when it was stored: its own engine, pitch and options. A strike
-    // of the bar on the bench is read against that bar's note and target, as it is now.
+    // Read again exactly as when it was stored: its own engine, pitch, options, note and target.
     m_capture.assign(strike.samples.begin(), strike.samples.end());
     m_enginePending = false;
-    if (m_bench->m_onBench && cBar::Key(strike.bar) == cBar::Key(m_bench->m_bar.name)) {
-        const cReadingSettings inUse = ReadingInUse();
-        strike.settings.targetRatios = inUse.targetRatios;
-        strike.settings.intendedNote = inUse.intendedNote;
-    }
-    ShowCapture(strike.settings, id);
+    Origin origin;
+    origin.kind = Origin::Stored;
+    origin.bar = strike.bar;
+    origin.time = strike.time;
+    ShowCapture(StoredReading(strike), origin, id);
     return true;
+}
+
+cReadingSettings cMain::StoredReading(const cStoredStrike& strike) const
+{
+    cReadingSettings settings = strike.settings;
+    // Stored before strikes kept their bar's note: its note at the strike's own pitch.
+    cBar bar;
+    if (settings.intendedNote > 0.0 || !m_project->FindBar(strike.bar, bar))
+        return settings;
+    const cNote* note = cNoteTable(settings.referencePitch).Find(bar.note);
+    if (!note)
+        return settings;
+    settings.intendedNote = note->frequency;
+    if (settings.targetRatios.empty())
+        settings.targetRatios = bar.ratios.empty() ? std::vector<double>{1.0} : bar.ratios;
+    return settings;
 }
 
 void cMain::OnDeleteStrike(int64_t id)
@@ -387,9 +457,16 @@ void cMain::OnMenuOpen(wxCommandEvent&)
 
 void cMain::OnMenuSave(wxCommandEvent& event)
 {
-    // What the reading displays show while the capture goes on is not the strike shown.
-    if (!m_shown.valid || m_provisionalShown)
+    // What the reading displays show while the capture goes on is not the strike shown: the
+    // strike is stored once its capture is whole.
+    if (m_provisionalShown) {
+        m_storeWhenWhole = true;
+        ShowStatus();
         return;
+    }
+    if (!m_shown.valid)
+        return;
+
     if (!m_project) {
         OnMenuNew(event);
         if (!m_project)
@@ -403,6 +480,10 @@ void cMain::OnMenuSave(wxCommandEvent& event)
     }
     if (!m_lastBar.empty()) {
         StoreStrike(m_lastBar);
+        return;
+    }
+    if (m_shown.storedId != 0) {
+        StoreStrike(wxString::FromUTF8(m_shown.storedBar));
         return;
     }
     const wxString proposed =
@@ -448,7 +529,10 @@ bool cMain::OpenRecording(const wxString& path)
     }
     m_capture.swap(capture);
     m_enginePending = false;
-    ShowCapture(settings, 0);
+    Origin origin;
+    origin.kind = Origin::Recording;
+    origin.file = wxFileName(path).GetFullName();
+    ShowCapture(settings, origin);
     return true;
 }
 

@@ -4,11 +4,14 @@
 #include "app/BenchPanel.h"
 #include "app/LiveInput.h"
 #include "app/MenuId.h"
+#include "app/ProjectPanel.h"
 #include "audio/AudioRecorder.h"
 #include "dsp/PeakDetector.h"
 #include "plot/Plot.h"
 #include "plot/PlotSeries.h"
 #include "plot/Waterfall.h"
+
+#include <cmath>
 
 void cMain::OnTimer(wxTimerEvent& event)
 {
@@ -30,7 +33,20 @@ void cMain::OnTimer(wxTimerEvent& event)
     m_capture.swap(m_incoming);
     m_enginePending = false;
     ++m_capturesShown;
-    ShowCapture(ReadingInUse(), 0);
+    Origin origin;
+    if (m_bench->m_onBench) {
+        origin.bar = m_bench->m_bar.name;
+        origin.steps = m_bench->m_bar.history.size();
+    }
+    ShowCapture(ReadingInUse(), origin);
+    if (m_storeWhenWhole) {
+        m_storeWhenWhole = false;
+        // Outside the timer's event: storing may ask for the bar's name in a modal dialog.
+        CallAfter([this] {
+            wxCommandEvent save(wxEVT_MENU, MenuSave);
+            OnMenuSave(save);
+        });
+    }
 }
 
 void cMain::ShowProvisional()
@@ -56,6 +72,8 @@ void cMain::DropProvisional()
     if (!m_provisionalShown)
         return;
     m_provisionalShown = false;
+    // Its capture will not be read whole: nothing is stored for it.
+    m_storeWhenWhole = false;
     if (m_shown.valid)
         m_reading->Show(m_shown.settings, m_shown.partials, m_shown.overdriven);
     else
@@ -69,7 +87,8 @@ void cMain::EnableSaving()
     // Only the strike shown is stored or saved, not a provisional reading in its place; and
     // nothing of a strike without partials is stored (the status line says there are none).
     const bool whole = m_shown.valid && !m_provisionalShown;
-    m_menuFile->Enable(MenuSave, whole && !m_shown.partials.empty());
+    // While the reading is provisional, "Speichern" stores the strike once it is whole.
+    m_menuFile->Enable(MenuSave, (whole && !m_shown.partials.empty()) || m_provisionalShown);
     m_menuFile->Enable(MenuSaveRecording, whole);
 }
 
@@ -84,7 +103,7 @@ cReader& cMain::ReaderFor(const cReadingSettings& settings)
     return *m_otherReader;
 }
 
-void cMain::ShowCapture(const cReadingSettings& settings, int64_t storedId)
+void cMain::ShowCapture(const cReadingSettings& settings, const Origin& origin, int64_t storedId)
 {
     m_provisionalShown = false;
     const std::size_t n = m_capture.size();
@@ -115,13 +134,37 @@ void cMain::ShowCapture(const cReadingSettings& settings, int64_t storedId)
     }
     const uint32_t firstTested = cPeakDetector(cPeakDetector::kDefaultSpan, 0.0).FirstTestedBin();
     const bool overdriven = cStrikeTrigger::Clipped(m_capture);
-    m_shown = {true, settings, analysis.m_partials,
-               overdriven ? wxString(L"Übersteuert \u2013 Eingangspegel verringern")
-               : strongest != 0 && strongest < firstTested
-                   ? wxString::Format(L"Stärkster Teilton unter %.0f Hz \u2013 größere FFT wählen",
-                                      firstTested * binWidth)
-                   : wxString(),
-               storedId, overdriven};
+    // Mains hum below the detector's range is not the bar: a larger FFT would only name it.
+    const double strongestHz = static_cast<double>(strongest) * binWidth;
+    const double hum = analysis.m_humHz;
+    const bool strongestIsHum = hum > 0.0 && std::abs(strongestHz - hum * std::round(strongestHz / hum)) <= 2.0 * binWidth;
+    // What the reading says first, then where the strongest partial lies; fine frequency
+    // off at the bench last, the bench says that itself.
+    wxString warning;
+    for (const cWarning& w : analysis.m_warnings)
+        if (warning.empty() && w.code != "coarse")
+            warning = wxString::FromUTF8(w.message);
+    if (overdriven)
+        warning = L"Übersteuert \u2013 Eingangspegel verringern";
+    else if (warning.empty() && strongest != 0 && strongest < firstTested && !strongestIsHum)
+        warning = wxString::Format(L"Stärkster Teilton unter %.0f Hz \u2013 größere FFT wählen", firstTested * binWidth);
+    for (const cWarning& w : analysis.m_warnings)
+        if (warning.empty())
+            warning = wxString::FromUTF8(w.message);
+    // Made whole before it replaces the strike shown, which `settings` and `origin` may be.
+    Shown shown;
+    shown.valid = true;
+    shown.settings = settings;
+    shown.partials = analysis.m_partials;
+    shown.warning = warning;
+    shown.storedId = storedId;
+    shown.storedBar = origin.kind == Origin::Stored                      ? origin.bar
+                      : storedId != 0 && storedId == m_shown.storedId ? m_shown.storedBar
+                                                                      : std::string();
+    shown.overdriven = overdriven;
+    shown.origin = origin;
+    shown.warnings = analysis.m_warnings;
+    m_shown = std::move(shown);
     UpdateLevelLine();
 
     std::vector<std::pair<double, double>>& points = m_fftSeries->m_points;
@@ -134,7 +177,7 @@ void cMain::ShowCapture(const cReadingSettings& settings, int64_t storedId)
     m_fftPlot->ReplaceSeries(0, *m_fftSeries);
 
     m_reading->Show(settings, m_shown.partials, overdriven);
-    m_bench->Show(settings, m_shown.partials);
+    ShowBench();
     // A step in words takes more lines than the request to strike: the window and the bench's
     // pane fit them, or the step's button would be cut off with nothing to scroll to.
     if (m_settings.viewBench)
@@ -155,6 +198,12 @@ void cMain::ReadShownAgain()
         ShowStatus();
         return;
     }
+    // A stored strike keeps the settings it was stored with, all of them: one concert pitch
+    // and one target in every display of it.
+    if (m_shown.origin.kind == Origin::Stored) {
+        ShowCapture(m_shown.settings, m_shown.origin, m_shown.storedId);
+        return;
+    }
     const cReadingSettings inUse = ReadingInUse();
     cReadingSettings settings = m_shown.settings;
     settings.referencePitch = inUse.referencePitch;
@@ -162,7 +211,7 @@ void cMain::ReadShownAgain()
     settings.fineFrequency = inUse.fineFrequency;
     settings.levelFloor = inUse.levelFloor;
     settings.intendedNote = inUse.intendedNote;
-    ShowCapture(settings, m_shown.storedId);
+    ShowCapture(settings, m_shown.origin, m_shown.storedId);
 }
 
 void cMain::ClearShown()
@@ -181,6 +230,8 @@ void cMain::ClearShown()
     UpdateLevelLine();
     EnableSaving();
     m_statusBar->SetStatusText("", 0);
+    // The step of a strike no longer shown goes with it.
+    ShowBench();
 }
 
 void cMain::ShowStatus()
@@ -189,7 +240,7 @@ void cMain::ShowStatus()
     // what the start said stays.
     wxString text = m_live->m_deviceProblem;
     if (text.empty() && m_provisionalShown)
-        text = L"Vorläufig \u2013 Aufnahme läuft";
+        text = m_storeWhenWhole ? L"Wird nach der Aufnahme gespeichert" : L"Vorläufig \u2013 Aufnahme läuft";
     if (text.empty() && !m_shown.valid && !m_passingStatusShown)
         return;
     m_passingStatusShown = !text.empty();
@@ -200,6 +251,11 @@ void cMain::ShowStatus()
             text = L"Kein Teilton im letzten Anschlag \u2013 Anzeige vom vorigen";
         else
             text = m_shown.warning;
+        // Not the strike just caught: say whose reading this is.
+        if (text.empty() && m_shown.origin.kind == Origin::Recording)
+            text = L"Aufnahme \u201e" + m_shown.origin.file + L"\u201c";
+        if (text.empty() && m_shown.origin.kind == Origin::Stored)
+            text = L"Gespeicherter Anschlag vom " + cProjectPanel::LocalTime(m_shown.origin.time);
     }
     if (m_statusBar->GetStatusText(0) != text)
         m_statusBar->SetStatusText(text, 0);

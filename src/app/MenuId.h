@@ -35,6 +35,7 @@ enum MenuId : int
     MenuFloor20 = 1134,
     MenuRetriggerAfterTail = 1136,
     MenuReferencePitch = 1140,
+    MenuTolerance = 1141,  // "Toleranz …" of the hint
     // "Stimmziel": none, marimba and vibraphone, xylophone, the user's own ratios.
     MenuTargetNone = 1150,
     MenuTargetMarimba = 1151,

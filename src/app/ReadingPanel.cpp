@@ -138,8 +138,10 @@ void cReadingPanel::Show(const cReadingSettings& settings, const std::vector<cPa
             m_noteText->SetForegroundColour(wxColour(128, 128, 128));
             m_centText->SetLabel("- cent");
         }
-    } else if (!partials.empty()) {
-        const cPartial& lowest = partials.front();
+    } else if (const auto bar = std::find_if(partials.begin(), partials.end(), [](const cPartial& p) { return !p.hum; });
+               bar != partials.end()) {
+        // Mains hum is never the note of the bar.
+        const cPartial& lowest = *bar;
         // Decided on the unrounded deviation: +4.996 is in tune though it reads +5.00.
         m_noteText->SetForegroundColour(std::fabs(lowest.cents) < 5.0 ? wxColour(0, 255, 0, 255)
                                                                         : wxColour(255, 0, 0, 255));

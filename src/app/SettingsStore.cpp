@@ -1,6 +1,7 @@
 #include "app/SettingsStore.h"
 
 #include "dsp/TuningTarget.h"
+#include "project/Bar.h"
 
 #include <wx/fileconf.h>
 #include <wx/utils.h>
@@ -99,6 +100,7 @@ cSettings cSettingsStore::Load(const wxString& path, std::vector<wxString>& rese
     flag("provisional", "Sofortanzeige", settings.provisional);
     number("referencePitch", "Kammerton", cReadingSettings::IsReferencePitch,
            [&](double hz) { reading.referencePitch = hz; });
+    number("tolerance", "Toleranz", cBar::IsTolerance, [&](double cents) { settings.tolerance = cents; });
     std::vector<double> ratios;
     auto parses = [&ratios](const wxString& value) {
         std::string error;
@@ -144,6 +146,7 @@ bool cSettingsStore::Save(const wxString& path, const cSettings& settings)
     config.Write("showDecay", settings.showDecay ? 1L : 0L);
     config.Write("provisional", settings.provisional ? 1L : 0L);
     config.Write("referencePitch", wxString::FromCDouble(reading.referencePitch, 1));
+    config.Write("tolerance", wxString::FromCDouble(settings.tolerance, 1));
     config.Write("target", wxString::FromUTF8(cTuningTarget::Format(reading.targetRatios)));
     config.Write("customRatios", wxString::FromUTF8(cTuningTarget::Format(settings.customRatios)));
     config.Write("lastProject", wxString::FromUTF8(settings.lastProject));

@@ -27,6 +27,8 @@ struct cSettings
     // The last list given through "Eigene Verhältnisse", offered again there.
     std::vector<double> customRatios = {1.0, 4.0, 10.0};
     std::string lastProject;  // empty: none
+    // "Toleranz": cents within which the hint says "Stimmung erreicht" (cBarHint::kTolerances).
+    double tolerance = 1.0;
     int x = 0, y = 0, width = 0, height = 0;  // width 0: no place to restore
 
     float Level() const { return static_cast<float>(level / 100.0); }

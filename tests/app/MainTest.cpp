@@ -4,6 +4,7 @@
 #include "app/DlgBar.h"
 #include "app/DlgGuide.h"
 #include "app/DlgReferencePitch.h"
+#include "app/DlgStepMade.h"
 #include "app/DlgStoreStrike.h"
 #include "app/DlgTargetRatios.h"
 #include "app/Main.h"
@@ -42,6 +43,7 @@
 #include <wx/dcmemory.h>
 #include <wx/statbox.h>
 #include <wx/stockitem.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <cmath>
@@ -286,7 +288,7 @@ TEST_F(MainWindow, MenusAtStart)
     // "Einstellungen": the device, the FFT, how partials are read, what they are read against.
     const wxMenuItemList& settingsItems = m_main->m_menuSettings->GetMenuItems();
     std::vector<wxMenuItem*> settings(settingsItems.begin(), settingsItems.end());
-    ASSERT_EQ(settings.size(), 9u);
+    ASSERT_EQ(settings.size(), 10u);
     EXPECT_EQ(settings[1]->GetSubMenu(), m_main->m_menuFft);
     EXPECT_EQ(settings[2]->GetId(), MenuFineFrequency);
     EXPECT_EQ(settings[2]->GetItemLabelText(), "Frequenz verfeinern");
@@ -339,6 +341,9 @@ TEST_F(MainWindow, MenusAtStart)
         EXPECT_TRUE(item->IsRadio());
         EXPECT_EQ(item->IsChecked(), id == MenuTargetNone);
     }
+    // How near its target each partial must come for the hint to say it is done.
+    EXPECT_EQ(settings[7]->GetId(), MenuTolerance);
+    EXPECT_EQ(settings[7]->GetItemLabelText(), L"Toleranz …");
 
     EXPECT_EQ(m_main->m_menuFftWindow->FindItem(MenuWindowRectangular)->GetItemLabelText(), "Rechteck");
     EXPECT_EQ(m_main->m_menuFftWindow->FindItem(MenuWindowHann)->GetItemLabelText(), "Hanning");
@@ -2312,7 +2317,8 @@ TEST_F(MainWindow, TargetsHangOnTheBarsIntendedNoteWhateverElseSounds)
     Toggle(MenuFineFrequency);
     const double f4 = m_main->m_noteTable->Find("F4")->frequency;
     // A 150 Hz hum louder than the bar, and the bar 60 cents sharp: read without a bar on
-    // the bench, the hum is the fundamental and the bar's partials have no target.
+    // the bench, the hum is no partial of the bar: the bar's fundamental is shown large, as
+    // the note nearest to it.
     std::vector<signals::Partial> partials = {{150.0, 0.6, 0.2},
                                               {f4 * std::pow(2.0, 60.0 / 1200.0), 0.4, 1.5},
                                               {4.0 * f4 * std::pow(2.0, 45.0 / 1200.0), 0.2, 3.0},
@@ -2320,7 +2326,9 @@ TEST_F(MainWindow, TargetsHangOnTheBarsIntendedNoteWhateverElseSounds)
     const std::vector<double> capture = signals::Strike(partials, 65536, 70.0, 3);
     m_main->SetTargetRatios({1.0, 3.0, 6.0});
     ASSERT_TRUE(Strike(capture));
-    EXPECT_EQ(m_main->m_noteText->GetLabel(), m_main->m_noteTable->NearestNote(150.0).name);
+    EXPECT_EQ(m_main->m_noteText->GetLabel(), m_main->m_noteTable->NearestNote(f4 * std::pow(2.0, 60.0 / 1200.0)).name);
+    for (const cPartial& row : m_main->m_shown.partials)
+        EXPECT_EQ(row.hum, std::abs(row.frequency - 150.0) < 1.0) << row.frequency;
     const auto before = AllRows(m_main->m_peakList);
 
     ASSERT_TRUE(m_main->StoreBar(MarimbaBar("F4 rechts", "F4")));
@@ -2481,6 +2489,8 @@ TEST_F(MainWindow, ABarIsWorkedFromRoughToTunedWithTheHint)
             SaveScreenshot(m_main, "screenshot-bench.png");
         }
         const cBarStep step = bench.m_step;
+        // The dialog of the cut as made, confirmed as proposed.
+        zelomar::test::AnswerNextModal([](wxDialog& dialog) { Press(static_cast<cDlgStepMade&>(dialog).m_okButton); });
         Press(bench.m_madeButton);
         ++steps;
         // The project holds the bar as it is now.
@@ -2520,6 +2530,7 @@ TEST_F(MainWindow, AStepLongerThanTheTextBeforeItStaysWholeInView)
 {
     const std::string folder = ProjectFolder();
     ASSERT_TRUE(m_main->NewProject(folder + "/Marimba.zelomar"));
+    Toggle(MenuFineFrequency);
     cBar bar = MarimbaBar("F4", "F4");
     bar.length = 460.0;
     bar.width = 60.0;
@@ -2599,11 +2610,17 @@ TEST_F(MainWindow, TheStimmhilfeViewIsRememberedAndOnlyTheBarsOwnProjectPutsItOn
     cMain* main = Restart(m_main);
     EXPECT_FALSE(main->m_menuBar->IsChecked(MenuViewBench));
     EXPECT_FALSE(main->m_lowerSizer->IsShown(main->m_benchSizer));
-    EXPECT_FALSE(main->m_bench->m_onBench) << "a new start begins with an empty bench";
+    // The project keeps the bar that was on its bench; the view stays as the user left it.
+    ASSERT_TRUE(main->m_bench->m_onBench);
+    EXPECT_EQ(main->m_bench->m_bar.name, "C5");
     Toggle(MenuViewBench);
     main = Restart(m_main);
     EXPECT_TRUE(main->m_menuBar->IsChecked(MenuViewBench));
     EXPECT_TRUE(main->m_lowerSizer->IsShown(main->m_benchSizer));
+    EXPECT_EQ(main->m_bench->m_bar.name, "C5");
+    main->ClearBench();
+    main = Restart(m_main);
+    EXPECT_FALSE(main->m_bench->m_onBench) << "taken off, it stays off";
     EXPECT_EQ(main->m_bench->m_stepText->GetLabel().Left(17), L"Kein Stab auf der");
     std::filesystem::remove_all(folder);
 }
@@ -2787,7 +2804,8 @@ TEST_P(ProvisionalReadingAt, AStrikeReadsEarlyAndThenWhole)
     std::chrono::steady_clock::time_point provisional{};
     std::vector<cPartial> early;
     wxString status;
-    bool savable = true;
+    bool storable = false;
+    bool recordingSavable = true;
     const bool read = PumpUntil([&] {
         if (triggered == std::chrono::steady_clock::time_point{} && m_main->m_recorder->m_collected.load() > 0)
             triggered = std::chrono::steady_clock::now();
@@ -2796,7 +2814,8 @@ TEST_P(ProvisionalReadingAt, AStrikeReadsEarlyAndThenWhole)
         provisional = std::chrono::steady_clock::now();
         early = m_main->m_reader.m_analysis.m_partials;
         status = m_main->m_statusBar->GetStatusText(0);
-        savable = m_main->m_menuFile->IsEnabled(MenuSave) || m_main->m_menuFile->IsEnabled(MenuSaveRecording);
+        storable = m_main->m_menuFile->IsEnabled(MenuSave);
+        recordingSavable = m_main->m_menuFile->IsEnabled(MenuSaveRecording);
         return true;
     }, std::chrono::seconds(10));
     ASSERT_TRUE(read);
@@ -2805,7 +2824,8 @@ TEST_P(ProvisionalReadingAt, AStrikeReadsEarlyAndThenWhole)
     std::printf("%u points: provisional reading %.3f s after the trigger was seen\n", n, seconds);
     EXPECT_EQ(m_main->m_provisional.size(), m_main->m_recorder->PreTriggerCount() + cAnalysis::kProvisionalLength);
     EXPECT_EQ(status, L"Vorläufig \u2013 Aufnahme läuft");
-    EXPECT_FALSE(savable);
+    EXPECT_TRUE(storable) << "stored once whole";
+    EXPECT_FALSE(recordingSavable);
     EXPECT_EQ(m_main->m_capturesShown, 0u);
     EXPECT_EQ(m_main->m_liveAudioSeries->m_points, wave) << "the plots wait for the whole capture";
     EXPECT_EQ(m_main->m_fftSeries->m_points, spectrum);
@@ -2817,17 +2837,25 @@ TEST_P(ProvisionalReadingAt, AStrikeReadsEarlyAndThenWhole)
         EXPECT_LE(cents, 0.05) << bar.partials[k].frequency << " Hz";
         EXPECT_EQ(m_main->m_peakList->GetTextValue(static_cast<unsigned>(k), 0), wxString::FromUTF8(early[k].noteText));
     }
-    // Stored by key, nothing happens: the strike is not whole yet.
+    // Stored by key, the strike waits until it is whole, and the status line says so.
     const std::string folder = ProjectFolder();
     ASSERT_TRUE(m_main->NewProject(folder + "/Marimba.zelomar"));
+    m_main->m_lastBar = "Cis3";
     wxCommandEvent save(wxEVT_MENU, MenuSave);
     m_main->ProcessWindowEvent(save);
     EXPECT_TRUE(m_main->m_project->Strikes().empty());
+    if (m_main->m_provisionalShown) {
+        EXPECT_EQ(m_main->m_statusBar->GetStatusText(0), L"Wird nach der Aufnahme gespeichert");
+    }
 
     ASSERT_TRUE(PumpUntil([&] { return m_main->m_capturesShown == 1; }, std::chrono::seconds(40)));
     player.join();
     std::remove(path.c_str());
     EXPECT_FALSE(m_main->m_provisionalShown);
+    ASSERT_TRUE(PumpUntil([&] { return m_main->m_project->Strikes().size() == 1; }));
+    const std::vector<cStoredStrike> stored = m_main->m_project->Strikes(true);
+    ASSERT_EQ(stored.size(), 1u) << "the whole strike, once";
+    EXPECT_TRUE(std::equal(stored[0].samples.begin(), stored[0].samples.end(), m_main->m_capture.begin()));
     EXPECT_NE(m_main->m_statusBar->GetStatusText(0), L"Vorläufig \u2013 Aufnahme läuft");
     EXPECT_TRUE(m_main->m_menuFile->IsEnabled(MenuSave));
     // The start the provisional reading had is where the capture starts.
@@ -3144,13 +3172,6 @@ TEST_F(MainWindow, TabbingIntoTheBarListChoosesNoBar)
         chosen.push_back(name);
         choose(name);
     };
-    // wxGTK builds a window's focus chain from the windows shown when it first lays it
-    // out, and builds it again only when the order is touched: the project view, shown
-    // later, stays out of reach of Tab until then. The window should touch it when it
-    // shows its views; until it does, this stands in for it.
-    m_main->m_lowerPanes->MoveAfterInTabOrder(m_main->m_peakList->GetParent());
-    panel.m_barList->MoveBeforeInTabOrder(panel.m_strikeChoice);
-    panel.m_barList->GetParent()->MoveBeforeInTabOrder(m_main->m_bench->m_sizer->GetStaticBox());
     ASSERT_TRUE(zelomar::test::PumpTicks(*m_main, 3));
     for (const int key : {WXK_DOWN, WXK_RETURN}) {
         SCOPED_TRACE(key);
@@ -3173,6 +3194,349 @@ TEST_F(MainWindow, TabbingIntoTheBarListChoosesNoBar)
     }
     panel.m_onBarChosen = choose;
     std::filesystem::remove_all(folder);
+}
+
+// The maker's loop: a step only for the strike that is the bar as it is now, the cut recorded
+// as made, warnings before a wrong step.
+
+// An F4 bar of known shape on the bench of a new project, fine frequency on; `m_rough` are
+// partials whose strike calls for a step.
+class BenchLoop : public MainWindow
+{
+protected:
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        m_folder = ProjectFolder();
+        ASSERT_TRUE(m_main->NewProject(m_folder + "/Marimba.zelomar"));
+        Toggle(MenuFineFrequency);
+        ASSERT_TRUE(m_main->StoreBar(ShapedBar("F4", "F4")));
+        ASSERT_TRUE(Bench().ShapeKnown());
+        m_f4 = m_main->m_noteTable->Find("F4")->frequency;
+        m_rough = {m_f4 * std::pow(2.0, 80.0 / 1200.0), 4.2 * m_f4, 9.5 * m_f4};
+    }
+
+    void TearDown() override
+    {
+        MainWindow::TearDown();
+        std::filesystem::remove_all(m_folder);
+    }
+
+    static cBar ShapedBar(const std::string& name, const std::string& note)
+    {
+        cBar bar = MarimbaBar(name, note);
+        bar.length = 460.0;
+        bar.width = 60.0;
+        bar.preset = "Palisander";
+        bar.profile = ArchedProfile({23.5, 23.5, 17.8, 12.7, 9.7, 8.2});
+        return bar;
+    }
+
+    cBenchPanel& Bench() { return *m_main->m_bench; }
+    wxString Said() { return Bench().m_stepText->GetLabel(); }
+
+    // "Schnitt ausgeführt", and the step confirmed as proposed.
+    void MakeStep()
+    {
+        zelomar::test::AnswerNextModal([](wxDialog& dialog) {
+            Press(static_cast<cDlgStepMade&>(dialog).m_okButton);
+        });
+        Press(Bench().m_madeButton);
+    }
+
+    void ExpectNoStep(const wchar_t* reason)
+    {
+        EXPECT_FALSE(Bench().m_hasStep);
+        EXPECT_FALSE(Bench().m_madeButton->IsEnabled());
+        EXPECT_TRUE(Bench().m_step.cuts.empty());
+        EXPECT_EQ(Bench().m_step.trimEachEnd, 0.0);
+        EXPECT_TRUE(Said().Contains(reason)) << Said();
+    }
+
+    std::string m_folder;
+    double m_f4 = 0.0;
+    std::vector<double> m_rough;
+};
+
+TEST_F(BenchLoop, AStepOnlyForTheNewestStrikeOfTheBarAsItIsNow)
+{
+    ASSERT_TRUE(Strike(BarStrike(m_rough, 1)));
+    ASSERT_TRUE(Bench().m_hasStep) << Said();
+    ASSERT_TRUE(m_main->StoreStrike("F4"));
+    const int64_t first = m_main->m_shown.storedId;
+    const std::string wav = m_folder + "/F4.wav";
+    ASSERT_TRUE(m_main->SaveRecording(wav));
+    MakeStep();
+    ASSERT_EQ(Bench().m_bar.history.size(), 1u);
+    ASSERT_TRUE(Strike(BarStrike(m_rough, 2)));
+    ASSERT_TRUE(Bench().m_hasStep) << Said();
+    ASSERT_TRUE(m_main->StoreStrike("F4"));
+    const int64_t newest = m_main->m_shown.storedId;
+
+    // The newest stored strike, after the last cut: its step again.
+    ASSERT_TRUE(m_main->ShowStoredStrike(newest));
+    EXPECT_TRUE(Bench().m_hasStep) << Said();
+    EXPECT_TRUE(m_main->m_statusBar->GetStatusText(0).StartsWith("Gespeicherter Anschlag vom "));
+
+    // The first one was read before the cut: its deviations, no step.
+    ASSERT_TRUE(m_main->ShowStoredStrike(first));
+    ExpectNoStep(L"Älterer Anschlag \u2013 Schnitt nur zum neuesten");
+    EXPECT_TRUE(Said().StartsWith("Abweichungen:")) << Said();
+    EXPECT_TRUE(m_main->m_statusBar->GetStatusText(0).StartsWith("Gespeicherter Anschlag vom "));
+
+    ASSERT_TRUE(m_main->OpenRecording(wav));
+    ExpectNoStep(L"Aufnahme aus einer Datei");
+    EXPECT_EQ(m_main->m_statusBar->GetStatusText(0), L"Aufnahme \u201eF4.wav\u201c");
+
+    // Read at bin centres, the step would miss by cents.
+    Toggle(MenuFineFrequency);
+    ASSERT_TRUE(Strike(BarStrike(m_rough, 3)));
+    ExpectNoStep(L"Frequenz verfeinern einschalten");
+    Toggle(MenuFineFrequency);
+    EXPECT_TRUE(Bench().m_hasStep) << Said();
+
+    // Right after "Neuer Stab …", the strike shown is the other bar's.
+    ASSERT_TRUE(m_main->StoreBar(ShapedBar("G4", "G4")));
+    ExpectNoStep(L"Anschlag eines anderen Stabs");
+    ASSERT_TRUE(m_main->PutOnBench("F4"));
+    EXPECT_TRUE(Bench().m_hasStep) << Said();
+
+    // Deleted while shown, its step goes with it.
+    ASSERT_TRUE(m_main->ShowStoredStrike(newest));
+    ASSERT_TRUE(Bench().m_hasStep);
+    zelomar::test::AnswerNextMessage(wxID_YES, nullptr);
+    m_main->m_projectPanel->m_onDeleteStrike(newest);
+    EXPECT_FALSE(m_main->m_shown.valid);
+    ExpectNoStep(L"Stab anschlagen.");
+    EXPECT_TRUE(Bench().m_step.cents.empty());
+}
+
+TEST_F(BenchLoop, TheCutIsRecordedAsMadeAndTheLastOneCanBeTakenBack)
+{
+    ASSERT_TRUE(Strike(BarStrike(m_rough, 1)));
+    ASSERT_TRUE(Bench().m_hasStep) << Said();
+    const cBar before = Bench().m_bar;
+    const cBarStep proposed = Bench().m_step;
+    ASSERT_FALSE(proposed.cuts.empty());
+
+    // Cancelled: nothing recorded.
+    zelomar::test::AnswerNextModal([](wxDialog& dialog) { dialog.EndModal(wxID_CANCEL); });
+    Press(Bench().m_madeButton);
+    EXPECT_TRUE(Bench().m_bar.history.empty());
+    EXPECT_TRUE(Bench().m_hasStep);
+
+    // The maker cut a little deeper than proposed: that is what the bar now has.
+    cBarStepMade made;
+    made.cuts = proposed.cuts;
+    for (cBarCut& cut : made.cuts) {
+        cut.depthFrom += 0.1;
+        cut.depthTo += 0.1;
+        cut.depth += 0.1;
+    }
+    ASSERT_TRUE(m_main->RecordStep(made));
+    cBar stored;
+    ASSERT_TRUE(m_main->m_project->FindBar("F4", stored));
+    ASSERT_EQ(stored.history.size(), 1u);
+    EXPECT_EQ(stored.history[0].cuts.size(), made.cuts.size());
+    EXPECT_EQ(stored.history[0].cuts[0].depth, made.cuts[0].depth);
+    EXPECT_EQ(stored.history[0].centsBefore, proposed.cents);
+    cBarModel expected = before.Model();
+    for (const cBarCut& cut : made.cuts)
+        expected.Cut(cut.from, cut.to, cut.depthFrom, cut.depthTo);
+    EXPECT_EQ(stored.Model().m_profile.size(), expected.m_profile.size());
+    EXPECT_TRUE(Bench().m_historyText->GetLabel().Contains("Bisherige Schnitte")) << Bench().m_historyText->GetLabel();
+    EXPECT_TRUE(Bench().m_undoButton->IsEnabled());
+
+    // Taken back: profile and length as before, the strike shown the newest again.
+    zelomar::test::AnswerNextMessage(wxID_YES, nullptr);
+    Press(Bench().m_undoButton);
+    ASSERT_TRUE(m_main->m_project->FindBar("F4", stored));
+    EXPECT_TRUE(stored.history.empty());
+    EXPECT_EQ(stored.length, before.length);
+    ASSERT_EQ(stored.profile.size(), before.profile.size());
+    for (std::size_t i = 0; i < before.profile.size(); ++i) {
+        EXPECT_EQ(stored.profile[i].position, before.profile[i].position);
+        EXPECT_EQ(stored.profile[i].thickness, before.profile[i].thickness);
+    }
+    EXPECT_FALSE(Bench().m_undoButton->IsEnabled());
+    EXPECT_TRUE(Bench().m_hasStep) << Said();
+}
+
+// With the toolkit's own focus handling on the X server: the button pressed by the mouse,
+// the dialog confirmed with Enter, the next strike stored with the space bar.
+TEST_F(BenchLoop, TheSpaceBarStoresAfterTheCutIsMadeByHand)
+{
+    wxUIActionSimulator user;
+    ASSERT_TRUE(Strike(BarStrike(m_rough, 1)));
+    ASSERT_TRUE(Bench().m_hasStep) << Said();
+    wxButton* made = Bench().m_madeButton;
+    // The reading and the bench alone, so that the button is in view.
+    for (int view : {MenuViewLiveAudio, MenuViewFft, MenuViewProject})
+        if (m_main->m_menuBar->IsChecked(view))
+            Toggle(view);
+    const wxRect pane = m_main->m_lowerPanes->GetScreenRect();
+    ASSERT_TRUE(PumpUntil([&] {
+        return made->IsShownOnScreen() && pane.Contains(made->GetScreenRect()) &&
+               gtk_widget_get_mapped(made->GetHandle());
+    }));
+    ASSERT_TRUE(zelomar::test::PumpTicks(*m_main, 3));
+    zelomar::test::AnswerNextModal([&](wxDialog&) { user.Char(WXK_RETURN); });
+    user.MouseMove(made->ClientToScreen(wxPoint(made->GetSize().x / 2, made->GetSize().y / 2)));
+    user.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return Bench().m_bar.history.size() == 1; }));
+    EXPECT_NE(wxWindow::FindFocus(), static_cast<wxWindow*>(made));
+
+    ASSERT_TRUE(Strike(BarStrike(m_rough, 2)));
+    ASSERT_TRUE(Bench().m_hasStep) << Said();
+    ASSERT_NE(wxWindow::FindFocus(), static_cast<wxWindow*>(made)) << "the space bar would press it";
+    user.Char(' ');
+    ASSERT_TRUE(PumpUntil([&] { return m_main->m_project->Strikes().size() == 1; }));
+    ASSERT_TRUE(zelomar::test::PumpTicks(*m_main, 2));
+    EXPECT_EQ(m_main->m_project->Strikes().size(), 1u);
+    EXPECT_EQ(Bench().m_bar.history.size(), 1u) << "no second step";
+
+    // Stored again by key: nothing, and it is said.
+    user.Char(' ');
+    ASSERT_TRUE(PumpUntil([&] { return m_main->m_statusBar->GetStatusText(0) == "Schon gespeichert"; }));
+    EXPECT_EQ(m_main->m_project->Strikes().size(), 1u);
+}
+
+TEST_F(BenchLoop, WarningsComeBeforeAWrongStep)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<std::vector<double>()> strike;
+        int fftItem;
+        const char* code;
+        const wchar_t* status;
+        double fundamental;  // where the 1x target must be, Hz; 0: none
+    };
+    const double e4 = m_main->m_noteTable->Find("E4")->frequency;
+    const Case cases[] = {
+        {"a louder neighbouring bar",
+         [&] {
+             return signals::Strike({{m_rough[0], 0.3, 1.5}, {m_rough[1], 0.15, 3.0}, {m_rough[2], 0.1, 4.5},
+                                     {e4, 0.5, 1.2}},
+                                    65536, 70.0, 5);
+         },
+         MenuFftSize65536, "second-tone", L"Zweiter Ton bei ", m_rough[0]},
+        {"mains hum at 131072 points",
+         [&] {
+             std::vector<double> x = signals::Strike(
+                 {{m_rough[0], 0.3, 1.5}, {m_rough[1], 0.15, 3.0}, {m_rough[2], 0.1, 4.5}}, 131072, 70.0, 6);
+             for (std::size_t i = 0; i < x.size(); ++i) {
+                 const double t = static_cast<double>(i) / 48000.0;
+                 x[i] = signals::Quantise(x[i] + 0.2 * std::sin(2.0 * M_PI * 50.0 * t) +
+                                          0.1 * std::sin(2.0 * M_PI * 150.0 * t + 1.0));
+             }
+             return x;
+         },
+         MenuFftSize65536 + 1, "hum", L"Netzbrummen bei 50 Hz", m_rough[0]},
+        {"another note struck",
+         [&] { return BarStrike({m_f4 * std::pow(2.0, 640.0 / 1200.0), 4.0 * m_f4 * std::pow(2.0, 640.0 / 1200.0)}, 7); },
+         MenuFftSize65536, "far", L"", 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_main->m_menuBar->Check(c.fftItem, true);
+        Command(c.fftItem);
+        ASSERT_TRUE(Strike(c.strike()));
+        std::vector<std::string> codes;
+        for (const cWarning& warning : m_main->m_shown.warnings)
+            codes.push_back(warning.code);
+        EXPECT_NE(std::find(codes.begin(), codes.end(), c.code), codes.end());
+        EXPECT_FALSE(Bench().m_hasStep) << Said();
+        EXPECT_FALSE(Bench().m_madeButton->IsEnabled());
+        EXPECT_TRUE(m_main->m_statusBar->GetStatusText(0).StartsWith(c.status)) << m_main->m_statusBar->GetStatusText(0);
+        EXPECT_FALSE(m_main->m_statusBar->GetStatusText(0).Contains(L"größere FFT")) << m_main->m_statusBar->GetStatusText(0);
+        const cPartial* fundamental = nullptr;
+        for (const cPartial& partial : m_main->m_shown.partials) {
+            EXPECT_FALSE(partial.hum && partial.targetRatio != 0.0) << partial.frequency << " Hz";
+            if (partial.targetRatio == 1.0)
+                fundamental = &partial;
+        }
+        if (c.fundamental > 0.0) {
+            ASSERT_NE(fundamental, nullptr);
+            EXPECT_NEAR(Cents(fundamental->frequency, c.fundamental), 0.0, 0.1);
+            EXPECT_EQ(m_main->m_noteText->GetLabel(), "F4");
+        }
+    }
+}
+
+// A stored strike is read at its own concert pitch and against its own bar's target, however
+// the window's are set now; the menu shows the bar's target while it is on the bench.
+TEST_F(BenchLoop, AStoredStrikeKeepsItsOwnPitchAndTarget)
+{
+    ASSERT_TRUE(Strike(BarStrike(m_rough, 1)));
+    ASSERT_TRUE(m_main->StoreStrike("F4"));
+    const int64_t id = m_main->m_shown.storedId;
+    const std::vector<std::vector<wxString>> rows = AllRows(m_main->m_peakList);
+    const wxString pitch = m_main->m_pitchText->GetLabel();
+    EXPECT_TRUE(m_main->m_menuBar->IsChecked(MenuTargetMarimba));
+    EXPECT_FALSE(m_main->m_menuBar->IsEnabled(MenuTargetXylophone));
+    EXPECT_FALSE(m_main->m_menuBar->IsEnabled(MenuTargetNone));
+
+    m_main->ClearBench();
+    EXPECT_TRUE(m_main->m_menuBar->IsEnabled(MenuTargetXylophone));
+    m_main->SetReferencePitch(441.5);
+    m_main->SetTargetRatios({1.0, 3.0, 6.0});
+    ASSERT_TRUE(m_main->ShowStoredStrike(id));
+    EXPECT_EQ(AllRows(m_main->m_peakList), rows);
+    EXPECT_EQ(m_main->m_pitchText->GetLabel(), pitch);
+    // A change of pitch or target while it is shown leaves it as it was stored.
+    m_main->SetReferencePitch(440.0);
+    m_main->SetTargetRatios({});
+    EXPECT_EQ(AllRows(m_main->m_peakList), rows);
+    EXPECT_EQ(m_main->m_pitchText->GetLabel(), pitch);
+    for (const cPartial& partial : m_main->m_shown.partials)
+        if (partial.targetRatio != 0.0) {
+            EXPECT_NEAR(partial.targetCents - partial.cents,
+                        Cents(cNoteTable(442.0).NearestNote(partial.frequency).frequency, partial.targetFrequency), 1e-9);
+        }
+
+    // Stored without the bench while the menu says 1 : 3 : 6, a strike keeps its bar's target.
+    ASSERT_TRUE(Strike(BarStrike(m_rough, 2)));
+    ASSERT_TRUE(m_main->StoreStrike("F4"));
+    const std::vector<cStoredStrike> strikes = m_main->m_project->StrikesOf("F4");
+    ASSERT_EQ(strikes.size(), 2u);
+    EXPECT_EQ(strikes[1].settings.targetRatios, (std::vector<double>{1.0, 4.0, 10.0}));
+    EXPECT_GT(strikes[1].settings.intendedNote, 0.0);
+}
+
+TEST_F(BenchLoop, TheBenchAndTheToleranceAreRememberedWithTheProject)
+{
+    const std::string path = m_folder + "/Marimba.zelomar";
+    ASSERT_TRUE(m_main->OpenProject(path));
+    EXPECT_TRUE(Bench().m_onBench) << "reopened, the bar is on the bench again";
+    m_main->SetTolerance(3.0);
+    EXPECT_EQ(m_main->ToleranceInUse(), 3.0);
+    cMain* main = Restart(m_main);
+    ASSERT_TRUE(main->m_bench->m_onBench);
+    EXPECT_EQ(main->m_bench->m_bar.name, "F4");
+    EXPECT_EQ(main->m_bench->m_bar.tolerance, 3.0);
+    EXPECT_EQ(main->m_settings.tolerance, 3.0);
+    main->ClearBench();
+    ASSERT_TRUE(main->OpenProject(path));
+    EXPECT_FALSE(main->m_bench->m_onBench) << "taken off the bench, it stays off";
+}
+
+TEST_F(BenchLoop, ATuningWithinTheToleranceIsDone)
+{
+    // +0.88, +1.46, +0.23 cents: in tune at 2, a step at 0.5.
+    const double cents[] = {0.88, 1.46, 0.23};
+    std::vector<double> f;
+    const double ratios[] = {1.0, 4.0, 10.0};
+    for (std::size_t i = 0; i < 3; ++i)
+        f.push_back(ratios[i] * m_f4 * std::pow(2.0, cents[i] / 1200.0));
+    ASSERT_TRUE(Strike(BarStrike(f, 1)));
+    m_main->SetTolerance(2.0);
+    EXPECT_TRUE(Bench().m_step.done) << Said();
+    EXPECT_EQ(Said(), cBenchPanel::kDone);
+    m_main->SetTolerance(0.5);
+    EXPECT_FALSE(Bench().m_step.done) << Said();
+    for (const cBarCut& cut : Bench().m_step.cuts)
+        EXPECT_GE(cut.depth, 0.1 - 1e-9);
 }
 
 } // namespace
