@@ -172,7 +172,7 @@ bool cDlgBar::Read(std::string& error)
     if (const cNote* note = notes.Find(bar.note)) {
         bar.note = note->name;
     } else if (!bar.note.empty()) {
-        error = "\u201e" + bar.note + "\u201c ist kein Ton von A0 bis C8; bitte so schreiben: F4, GES4, H3.";
+        error = "\u201e" + bar.note + "\u201c ist kein Ton von A0 bis C8; bitte so schreiben: F4, Fis4, F#4, GES4, H3.";
         return false;
     }
     wxString ratios = m_ratioField->GetValue().Strip(wxString::both);

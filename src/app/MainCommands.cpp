@@ -280,11 +280,14 @@ void cMain::ProjectOpened()
     // there again.
     cBar bar;
     const std::string bench = m_project->Bench();
+    const bool wasOnBench = m_bench->m_onBench;
     if (!bench.empty() && m_project->FindBar(bench, bar))
         m_bench->SetBar(&bar);
     else
         m_bench->SetBar(nullptr);
-    OnBenchChanged(false);
+    // Reading again drops a provisional reading: only where the bench changed.
+    if (wasOnBench || m_bench->m_onBench)
+        OnBenchChanged(false);
     m_lastBar.clear();
     ShowTitle();
     for (int id : {MenuExport, MenuNewBar, MenuBar})

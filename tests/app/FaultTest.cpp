@@ -189,6 +189,8 @@ TEST_F(Faults, WritesThatFailAreToldAndLoseNothing)
     const double c5 = 525.6;
     ASSERT_TRUE(HandOver(*m_main, signals::Strike({{c5, 0.6, 1.5}, {4 * c5, 0.3, 3.0}}, 65536, 70.0, 5)));
     ASSERT_TRUE(m_main->StoreStrike("C5"));
+    // The next strike, not yet stored, is the one the full disk meets.
+    ASSERT_TRUE(HandOver(*m_main, signals::Strike({{c5, 0.6, 1.5}, {4 * c5, 0.3, 3.0}}, 65536, 70.0, 6)));
     const std::vector<wxString> rows = {m_main->m_peakList->GetTextValue(0, 0), m_main->m_peakList->GetTextValue(0, 2)};
 
     wxString message;

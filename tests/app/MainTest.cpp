@@ -846,7 +846,7 @@ TEST_F(MainWindow, CustomRatiosRefusedUntilTheyAreARatioList)
         {"", L"Bitte Verhältnisse eingeben"}, {"0", L"größer als 0"},
         {"1 : 4 : 3", L"aufsteigen"}, {"2 : 4", L"erste Verhältnis muss 1"},
         {"1 : 2 : 3 : 4 : 5 : 6 : 7 : 8 : 9", L"Höchstens 8"},
-        {"1 : a : 4", L"keine Zahl"}, {"1 : 2,5", L"Komma"}};
+        {"1 : a : 4", L"keine Zahl"}, {"1,4,10", L"Komma"}};
     bool stayedOpen = true;
     AnswerNextModal([&](wxDialog& shown) {
         auto& dialog = static_cast<cDlgTargetRatios&>(shown);
@@ -2511,6 +2511,7 @@ TEST_F(MainWindow, ABarIsWorkedFromRoughToTunedWithTheHint)
             }
         }
     }
+    std::printf("tuned within the tolerance in %d strikes\n", strikes);
     EXPECT_EQ(bench.m_stepText->GetLabel(), cBenchPanel::kDone);
     EXPECT_FALSE(bench.m_madeButton->IsEnabled());
     for (std::size_t i = 0; i < 3; ++i) {
@@ -2645,6 +2646,8 @@ TEST_F(MainWindow, TheFirstStrikeOfABarOffersTheProjectsBarsToStoreInto)
     ASSERT_TRUE(Strike(BarCapture()));
     ASSERT_TRUE(m_main->StoreStrike("A4 links"));
     ASSERT_TRUE(m_main->StoreBar(MarimbaBar("F4 rechts", "F4")));
+    // Else the project would put it on the bench again when opened, and take every strike.
+    m_main->ClearBench();
 
     // A bar chosen from the list, or its name typed in other case with blanks around it,
     // is that bar; a name no bar has is a new one.
