@@ -729,8 +729,8 @@ std::string cBarHint::Words(const cBarStep& step, double length)
         const double from = flat ? cut.depth : cut.depthFrom, to = flat ? cut.depth : cut.depthTo;
         said[n] = true;
         if (std::abs(cut.from + cut.to - length) < same) {
-            lines.emplace_back(cut.from, Format("  \u00fcber die Mitte, %.0f mm breit, ab %.0f mm von jedem Ende: ",
-                                                cut.to - cut.from, cut.from) + DepthWords(from, from));
+            lines.emplace_back(cut.from, Format("  %.0f mm bis \u00fcber die Mitte (%.0f mm breit): ", cut.from,
+                                                cut.to - cut.from) + DepthWords(from, from));
             continue;
         }
         // The mirror image, measured from the other end, is the same cut.
@@ -749,17 +749,19 @@ std::string cBarHint::Words(const cBarStep& step, double length)
         const double nearDepth = second ? to : from, farDepth = second ? from : to;
         if (mirror != n) {
             said[mirror] = true;
-            lines.emplace_back(near, Format("  an beiden Enden gleich, %.0f \u2013 %.0f mm vom Ende: ", near, far) +
-                                         DepthWords(nearDepth, farDepth));
+            lines.emplace_back(near, Format("  %.0f \u2013 %.0f mm: ", near, far) + DepthWords(nearDepth, farDepth));
         } else {
             lines.emplace_back(near, std::string(second ? "  nur am zweiten Ende, " : "  nur am ersten Ende, ") +
-                                         Format("%.0f \u2013 %.0f mm vom Ende: ", near, far) +
-                                         DepthWords(nearDepth, farDepth));
+                                         Format("%.0f \u2013 %.0f mm: ", near, far) + DepthWords(nearDepth, farDepth));
         }
     }
     std::sort(lines.begin(), lines.end());
+    // Cuts come in mirrored pairs: the lines name the pair once, measured from either end.
+    const bool oneEnded = std::any_of(lines.begin(), lines.end(),
+                                      [](const auto& line) { return line.second.find("nur am") != std::string::npos; });
     if (!lines.empty())
-        text += "Unterseite abtragen:\n";
+        text += oneEnded ? "Unterseite abtragen (mm vom Ende; wo nicht anders gesagt, an beiden Enden gleich):\n"
+                         : "Unterseite abtragen, an beiden Enden gleich (mm vom Ende):\n";
     for (const auto& line : lines)
         text += line.second + "\n";
     if (step.trimEachEnd > 0.0)

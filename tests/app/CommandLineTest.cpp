@@ -389,7 +389,7 @@ TEST(CommandLineBar, HintsJsonIsTheStepTheModelPredicts)
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("Sollton F4 (349.23 Hz bei a' = 440 Hz)"), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("+60.00 Cent"), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("N\u00e4chster Schritt:\nUnterseite abtragen:\n  "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("N\u00e4chster Schritt:\nUnterseite abtragen, an beiden Enden gleich (mm vom Ende):\n  "), std::string::npos) << text.out;
 
     // On target: nothing to do.
     char tuned[96];

@@ -389,10 +389,10 @@ TEST(BarHint, WordsSayEachCutOnceAsTheMakerMeasuresIt)
     const Case cases[] = {
         {done, {"Stimmung erreicht"}, {"Unterseite"}},
         {pair,
-         {"an beiden Enden gleich, 100 \u2013 140 mm vom Ende: 0.80 \u2192 0.40 mm tief",
-          "\u00fcber die Mitte, 60 mm breit, ab 200 mm von jedem Ende: 0.45 mm tief", "Beide Enden um 0.3 mm k\u00fcrzen."},
+         {"an beiden Enden gleich (mm vom Ende):\n", "  100 \u2013 140 mm: 0.80 \u2192 0.40 mm tief",
+          "  200 mm bis \u00fcber die Mitte (60 mm breit): 0.45 mm tief", "Beide Enden um 0.3 mm k\u00fcrzen."},
          {"320", "0.40 \u2192 0.80"}},
-        {legacy, {"an beiden Enden gleich, 50 \u2013 60 mm vom Ende: 0.50 mm tief"}, {"400"}},
+        {legacy, {"  50 \u2013 60 mm: 0.50 mm tief"}, {"400"}},
         {nothing, {"Kein Schritt"}, {"Unterseite", "k\u00fcrzen"}},
     };
     for (const Case& c : cases) {
