@@ -10,16 +10,24 @@
 
 namespace {
 
+// With the decimal comma, as a German maker writes what a calliper says.
+wxString Comma(double value)
+{
+    wxString text = wxString::FromCDouble(value);
+    text.Replace(".", ",");
+    return text;
+}
+
 // Positions to a tenth of a millimetre, depths and trims to a hundredth: what a maker
 // measures with a calliper.
 wxString Position(double mm)
 {
-    return wxString::FromCDouble(std::round(mm * 10.0) / 10.0);
+    return Comma(std::round(mm * 10.0) / 10.0);
 }
 
 wxString Depth(double mm)
 {
-    return wxString::FromCDouble(std::round(mm * 100.0) / 100.0);
+    return Comma(std::round(mm * 100.0) / 100.0);
 }
 
 std::string Mm(double mm)

@@ -57,7 +57,7 @@ TEST(DlgStepMade, ShowsTheStepAsProposedAndTakesItUntouchedExactly)
     cDlgStepMade dialog(nullptr, Step(), Bar());
     EXPECT_EQ(dialog.GetTitle(), L"Schnitt ausgeführt");
     ASSERT_EQ(dialog.m_cutFields.size(), 3u) << "the two proposed and one for a cut not proposed";
-    const char* const shown[3][4] = {{"180", "205", "0.63", "0.63"}, {"255", "280", "0.63", "0.63"}, {"", "", "", ""}};
+    const char* const shown[3][4] = {{"180", "205", "0,63", "0,63"}, {"255", "280", "0,63", "0,63"}, {"", "", "", ""}};
     for (std::size_t c = 0; c < 3; ++c) {
         const cDlgStepMade::CutFields& f = dialog.m_cutFields[c];
         EXPECT_EQ(f.from->GetValue(), shown[c][0]) << c;
@@ -65,7 +65,7 @@ TEST(DlgStepMade, ShowsTheStepAsProposedAndTakesItUntouchedExactly)
         EXPECT_EQ(f.depthFrom->GetValue(), shown[c][2]) << c;
         EXPECT_EQ(f.depthTo->GetValue(), shown[c][3]) << c;
     }
-    EXPECT_EQ(dialog.m_trimField->GetValue(), "0.35");
+    EXPECT_EQ(dialog.m_trimField->GetValue(), "0,35");
 
     AnswerNextModal([](wxDialog& shownDialog) { Press(static_cast<cDlgStepMade&>(shownDialog).m_okButton); });
     ASSERT_EQ(dialog.ShowModal(), wxID_OK);
