@@ -130,7 +130,7 @@ double cMain::ToleranceInUse() const
 
 void cMain::SetTolerance(double cents)
 {
-    if (!cBar::IsTolerance(cents))
+    if (!cBarHint::IsTolerance(cents))
         return;
     m_settings.tolerance = cents;
     SaveSettings();

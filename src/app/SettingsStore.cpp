@@ -1,7 +1,7 @@
 #include "app/SettingsStore.h"
 
+#include "dsp/BarHint.h"
 #include "dsp/TuningTarget.h"
-#include "project/Bar.h"
 
 #include <wx/fileconf.h>
 #include <wx/utils.h>
@@ -100,7 +100,7 @@ cSettings cSettingsStore::Load(const wxString& path, std::vector<wxString>& rese
     flag("provisional", "Sofortanzeige", settings.provisional);
     number("referencePitch", "Kammerton", cReadingSettings::IsReferencePitch,
            [&](double hz) { reading.referencePitch = hz; });
-    number("tolerance", "Toleranz", cBar::IsTolerance, [&](double cents) { settings.tolerance = cents; });
+    number("tolerance", "Toleranz", cBarHint::IsTolerance, [&](double cents) { settings.tolerance = cents; });
     std::vector<double> ratios;
     auto parses = [&ratios](const wxString& value) {
         std::string error;

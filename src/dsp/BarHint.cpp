@@ -678,6 +678,11 @@ cBarStep cBarHint::Next(const cBarModel& bar, const std::vector<double>& measure
     return best;
 }
 
+bool cBarHint::IsTolerance(double cents)
+{
+    return std::find(kTolerances.begin(), kTolerances.end(), cents) != kTolerances.end();
+}
+
 void cBarHint::Apply(const cBarStep& step, cBarModel& bar)
 {
     for (const cBarCut& cut : step.cuts) {

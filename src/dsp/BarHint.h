@@ -65,6 +65,7 @@ public:
     static constexpr double kTolerance = 1.0;     // cents
     // The tolerances a maker may choose, cents.
     static constexpr std::array<double, 4> kTolerances = {0.5, 1.0, 2.0, 3.0};
+    static bool IsTolerance(double cents);
     static constexpr double kFar = 300.0;         // cents
     static constexpr double kMaxDepth = 0.1;      // of the thinnest thickness under a cut
     static constexpr double kMaxTrim = 2.0;       // mm per end and step

@@ -19,14 +19,6 @@ std::string cBar::Key(const std::string& name)
     return key;
 }
 
-bool cBar::IsTolerance(double cents)
-{
-    for (const double tolerance : cBarHint::kTolerances)
-        if (cents == tolerance)
-            return true;
-    return false;
-}
-
 const cBarMaterial* cBar::Preset(const std::string& name)
 {
     for (const cBarMaterial& material : kBarMaterials)

@@ -41,7 +41,6 @@ struct cBar
     // Cents within which every target partial counts as tuned; one of cBarHint::kTolerances.
     double tolerance = 1.0;
 
-    static bool IsTolerance(double cents);
 
     static std::string Trimmed(const std::string& name);
     // The name trimmed, its ASCII letters in lower case: "c5 " and "C5" are one bar.

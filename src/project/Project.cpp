@@ -260,7 +260,7 @@ bool cProject::Open(const std::string& path, std::string& error)
     // Anything else would tune a bar to a tolerance the bench cannot show.
     Statement tolerances(m_db, "SELECT name, tolerance_cents FROM bar ORDER BY id");
     while (tolerances.Step() == SQLITE_ROW) {
-        if (!cBar::IsTolerance(tolerances.Real(1)))
+        if (!cBarHint::IsTolerance(tolerances.Real(1)))
             return Refuse("Der Stab \u201e" + tolerances.Text(0) + "\u201c hat eine Toleranz von " +
                               tolerances.Text(1) + " Cent; erlaubt sind 0,5, 1, 2 und 3 Cent.",
                           error);
@@ -702,7 +702,7 @@ bool cProject::StoreBar(const cBar& bar, std::string& error)
             return false;
         }
     }
-    if (!cBar::IsTolerance(bar.tolerance)) {
+    if (!cBarHint::IsTolerance(bar.tolerance)) {
         error = "Der Stab \u201e" + bar.name + "\u201c hat eine Toleranz, die es nicht gibt; erlaubt sind 0,5, 1, 2 "
                 "und 3 Cent.";
         return false;
