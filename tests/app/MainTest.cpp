@@ -3402,6 +3402,15 @@ TEST_F(BenchLoop, TheSpaceBarStoresAfterTheCutIsMadeByHand)
     user.Char(' ');
     ASSERT_TRUE(PumpUntil([&] { return m_main->m_statusBar->GetStatusText(0) == "Schon gespeichert"; }));
     EXPECT_EQ(m_main->m_project->Strikes().size(), 1u);
+
+    // A click on the note display takes nothing from the space bar either.
+    ASSERT_TRUE(Strike(BarStrike(m_rough, 3)));
+    wxWindow* note = m_main->m_noteText;
+    user.MouseMove(note->ClientToScreen(wxPoint(note->GetSize().x / 2, note->GetSize().y / 2)));
+    user.MouseClick();
+    ASSERT_TRUE(zelomar::test::PumpTicks(*m_main, 2));
+    user.Char(' ');
+    EXPECT_TRUE(PumpUntil([&] { return m_main->m_project->Strikes().size() == 2; }));
 }
 
 TEST_F(BenchLoop, WarningsComeBeforeAWrongStep)
