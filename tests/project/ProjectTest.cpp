@@ -522,6 +522,20 @@ TEST_F(Projects, AStepMadeIsCutIntoTheProfileAndKeptInTheHistory)
     EXPECT_EQ(bar.history[1].time.size(), 20u) << "now, as the strikes' times: " << bar.history[1].time;
 }
 
+
+// The first column of the first row a statement gives on the file at `path`; -1 for none.
+int IntInFile(const std::string& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    const int value = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+}
+
 TEST_F(Projects, ARowsDecayIsStoredAndNoneIsNull)
 {
     const std::string path = Path("decay.zelomar");
@@ -545,14 +559,7 @@ TEST_F(Projects, ARowsDecayIsStoredAndNoneIsNull)
     EXPECT_EQ(rows[2].decaySeconds, 0.0);
     EXPECT_EQ(rows[3].decaySeconds, 0.0);
 
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_stmt* nulls = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM row WHERE decay_seconds IS NULL", -1, &nulls, nullptr);
-    ASSERT_EQ(sqlite3_step(nulls), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(nulls, 0), 2);
-    sqlite3_finalize(nulls);
-    sqlite3_close(db);
+    EXPECT_EQ(IntInFile(path, "SELECT count(*) FROM row WHERE decay_seconds IS NULL"), 2);
 }
 
 // A project as the first version wrote it, with the statements of that version.
@@ -614,14 +621,7 @@ TEST_F(Projects, AVersionOneProjectOpensWithItsStrikesAndTakesBars)
     ASSERT_TRUE(project.Open(path, error)) << error;
     EXPECT_EQ(project.Bars().size(), 1u);
     EXPECT_EQ(project.Strikes().size(), 1u);
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_stmt* version = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr);
-    ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(version, 0), cProject::kSchemaVersion);
-    sqlite3_finalize(version);
-    sqlite3_close(db);
+    EXPECT_EQ(IntInFile(path, "PRAGMA user_version"), cProject::kSchemaVersion);
 }
 
 TEST_F(Projects, KilledWhileStoringKeepsEveryStoreThatReturned)
@@ -798,14 +798,7 @@ TEST_F(Projects, AVersionTwoProjectOpensWithItsBarsAndStepsAndTakesTheNewFields)
         EXPECT_EQ(ShapeInFile(path, "f4"), before);
         EXPECT_FALSE(project.UndoStep("F4", error));
     }
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_stmt* version = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr);
-    ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(version, 0), 3);
-    sqlite3_finalize(version);
-    sqlite3_close(db);
+    EXPECT_EQ(IntInFile(path, "PRAGMA user_version"), 3);
 }
 
 TEST_F(Projects, IntendedNotesTolerancesAndStepDetailsComeBackAfterReopening)
