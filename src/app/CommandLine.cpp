@@ -249,7 +249,8 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
             return "--tolerance gilt nur zusammen mit --note.";
     }
     if (!options.note.empty()) {
-        const cNote* note = cNoteTable(reading.referencePitch).Find(options.note);
+        const cNoteTable notes(reading.referencePitch);
+        const cNote* note = notes.Find(options.note);
         if (!note)
             return "--note: \"" + options.note + "\" ist kein Ton von A0 bis C8 wie F4, Fis4, F#4, GES4 oder H3.";
         // Read as the window's bench reads a strike of its bar: the fundamental against the

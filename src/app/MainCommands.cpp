@@ -336,7 +336,8 @@ bool cMain::StoreStrike(const wxString& barName)
         cReadingSettings settings = m_shown.settings;
         if (!known.ratios.empty())
             settings.targetRatios = known.ratios;
-        const cNote* note = cNoteTable(settings.referencePitch).Find(known.note);
+        const cNoteTable notes(settings.referencePitch);
+        const cNote* note = notes.Find(known.note);
         if (note) {
             settings.intendedNote = note->frequency;
             if (settings.targetRatios.empty())
@@ -406,7 +407,8 @@ cReadingSettings cMain::StoredReading(const cStoredStrike& strike) const
     cBar bar;
     if (settings.intendedNote > 0.0 || !m_project->FindBar(strike.bar, bar))
         return settings;
-    const cNote* note = cNoteTable(settings.referencePitch).Find(bar.note);
+    const cNoteTable notes(settings.referencePitch);
+    const cNote* note = notes.Find(bar.note);
     if (!note)
         return settings;
     settings.intendedNote = note->frequency;
