@@ -24,6 +24,14 @@ struct cPartial
     // With fine frequency, the time the partial takes to die away by 60 dB, from the fit of a
     // decaying tone; 0 where there is none.
     double decaySeconds = 0.0;
+    // With fine frequency, the half-width in cents of the interval that holds the partial's
+    // true frequency with 95 % probability, from the strike's own data; 0 where not read.
+    double uncertaintyCents = 0.0;
+    // Where the partial is two modes close together: their distance (Hz); 0 for none.
+    double beatHz = 0.0;
+    // Where the partial's pitch moves during its ring: by how many cents from its first
+    // tenth of a second to its end; 0 where it holds.
+    double glideCents = 0.0;
 
     // With a tuning target, the ratio this partial answers (0 for none), the frequency it
     // should have, its deviation from it, and the texts of these (UTF-8; empty for none).
