@@ -21,6 +21,9 @@ std::string Format(const char* format, Args... args)
 // onset, and never shorter than the smallest size that reads partials to a tenth of a cent.
 constexpr uint32_t kSmallestRingingSize = 16384;
 constexpr double kSideLobeBins = 5.0;
+// Partials closer together than this are read as one ring of up to two modes: a split mode,
+// a bending mode beside a torsional one. Apart, each gets a band of its own.
+constexpr double kCloseModesHz = 8.0;
 
 double Cents(double f, double reference)
 {
@@ -274,20 +277,20 @@ void cAnalysis::Run(const std::vector<double>& capture, cFFT& fft, const cNoteTa
 {
     fft.ComputeSpectrum(capture, m_spectrum);
     std::vector<cPeak> peaks;
-    std::vector<double> frequencies;
-    std::vector<double> decays;
+    std::vector<cDecayFit::cRing> rings;
     if (!m_fineFrequency) {
         peaks = FindPeaks(m_spectrum);
-        for (const cPeak& peak : peaks)
-            frequencies.push_back(peak.bin * fft.m_binWidth);
-        decays.assign(peaks.size(), 0.0);
+        for (const cPeak& peak : peaks) {
+            rings.emplace_back();
+            rings.back().frequency = peak.bin * fft.m_binWidth;
+        }
     } else if (!m_spectrum.empty()) {
         const cDecayFit::cRinging ringing = cDecayFit::Ringing(capture, fft.m_fftSize);
         std::vector<double> positions;
         FindRinging(capture, fft, ringing, peaks, positions);
-        FitDecays(capture, ringing, fft.m_sampleRate, fft.m_binWidth, positions, frequencies, decays);
+        FitDecays(capture, ringing, fft.m_sampleRate, fft.m_binWidth, peaks, positions, rings);
     }
-    Name(peaks, frequencies, decays, notes);
+    Name(peaks, rings, notes);
     m_humHz = 0.0;
     m_warnings.clear();
     if (!m_spectrum.empty())
@@ -313,48 +316,109 @@ void cAnalysis::RunProvisional(const std::vector<double>& start, const cFFT& fft
     positions.insert(positions.begin(), lowPositions.begin(), lowPositions.end());
     m_spectrum = m_partSpectrum;
 
-    std::vector<double> frequencies;
-    std::vector<double> decays;
+    std::vector<cDecayFit::cRing> rings;
     const double binWidth = static_cast<double>(fft.m_sampleRate) / kProvisionalLength;
-    FitDecays(start, ringing, fft.m_sampleRate, binWidth, positions, frequencies, decays);
-    Name(peaks, frequencies, decays, notes);
+    FitDecays(start, ringing, fft.m_sampleRate, binWidth, peaks, positions, rings);
+    Name(peaks, rings, notes);
     Judge(start, start.size(), fft.m_sampleRate, binWidth, notes);
 }
 
 void cAnalysis::FitDecays(const std::vector<double>& capture, const cDecayFit::cRinging& ringing,
-                          double rate, double binWidth, const std::vector<double>& positions,
-                          std::vector<double>& frequencies, std::vector<double>& decays)
+                          double rate, double binWidth, std::vector<cPeak>& peaks,
+                          const std::vector<double>& positions, std::vector<cDecayFit::cRing>& rings)
 {
-    frequencies.clear();
-    for (double position : positions)
-        frequencies.push_back(position * binWidth);
-    decays.assign(positions.size(), 0.0);
-    for (std::size_t k = 0; k < positions.size(); ++k) {
-        const double frequency = frequencies[k];
-        // The nearest other component: another partial, the partial's own image at
-        // -f (and at the rate's other side), a constant offset at 0 Hz.
-        double separation = std::min(frequency, rate - 2.0 * frequency);
-        for (std::size_t j = 0; j < positions.size(); ++j) {
-            if (j != k)
-                separation = std::min(separation, std::fabs(positions[j] - positions[k]) * binWidth);
+    const std::size_t count = positions.size();
+    rings.assign(count, cDecayFit::cRing{});
+    for (std::size_t k = 0; k < count; ++k)
+        rings[k].frequency = positions[k] * binWidth;
+    // The strongest row of each group closer together than kCloseModesHz reads the group.
+    auto closest = [&](std::size_t k) {
+        std::size_t group = k;
+        for (std::size_t j = 0; j < count; ++j) {
+            if (std::fabs(positions[j] - positions[k]) * binWidth < kCloseModesHz &&
+                peaks[j].magnitude > peaks[group].magnitude)
+                group = j;
         }
-        double fitted = 0.0, decay = 0.0;
-        if (m_fit.Fit(capture, ringing, rate, frequency, separation, fitted, decay)) {
-            frequencies[k] = fitted;
-            decays[k] = decay;
+        return group;
+    };
+    std::vector<bool> read(count, false);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (closest(k) != k)
+            continue;
+        const double frequency = rings[k].frequency;
+        // The nearest other component outside the group: another partial, the partial's own
+        // image at -f (and at the rate's other side), a constant offset at 0 Hz.
+        double separation = std::min(frequency, rate - 2.0 * frequency);
+        for (std::size_t j = 0; j < count; ++j) {
+            const double distance = std::fabs(positions[j] - positions[k]) * binWidth;
+            if (j != k && distance >= kCloseModesHz)
+                separation = std::min(separation, distance);
+        }
+        cDecayFit::cRing ring;
+        if (m_fit.Read(capture, ringing, rate, frequency, separation, ring)) {
+            rings[k] = ring;
+            read[k] = true;
         }
     }
+    // The other rows of a group read: the weaker mode where the group's fit resolves one,
+    // else nothing of their own.
+    std::vector<bool> keep(count, true);
+    std::vector<bool> weakerTaken(count, false);
+    for (std::size_t j = 0; j < count; ++j) {
+        const std::size_t k = closest(j);
+        if (k == j || !read[k])
+            continue;
+        keep[j] = false;
+        if (rings[k].weakerHz > 0.0 && !weakerTaken[k]) {
+            cDecayFit::cRing weaker;
+            weaker.frequency = rings[k].weakerHz;
+            weaker.decaySeconds = rings[k].weakerDecaySeconds;
+            weaker.uncertaintyCents = rings[k].weakerUncertaintyCents;
+            rings[j] = weaker;
+            keep[j] = true;
+            weakerTaken[k] = true;
+        }
+    }
+    std::vector<cPeak> keptPeaks;
+    std::vector<cDecayFit::cRing> keptRings;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (keep[k]) {
+            keptPeaks.push_back(peaks[k]);
+            keptRings.push_back(rings[k]);
+        }
+    }
+    // A weaker mode the transform did not show as a peak of its own gets its own row.
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!read[k] || !(rings[k].weakerHz > 0.0) || weakerTaken[k])
+            continue;
+        cDecayFit::cRing weaker;
+        weaker.frequency = rings[k].weakerHz;
+        weaker.decaySeconds = rings[k].weakerDecaySeconds;
+        weaker.uncertaintyCents = rings[k].weakerUncertaintyCents;
+        const auto bin = static_cast<uint32_t>(std::min(std::max(std::round(weaker.frequency / binWidth), 0.0),
+                                                        static_cast<double>(m_spectrum.size() - 1)));
+        std::size_t at = keptRings.size();
+        while (at > 0 && keptRings[at - 1].frequency > weaker.frequency)
+            --at;
+        keptPeaks.insert(keptPeaks.begin() + static_cast<std::ptrdiff_t>(at), cPeak{m_spectrum[bin], bin});
+        keptRings.insert(keptRings.begin() + static_cast<std::ptrdiff_t>(at), weaker);
+    }
+    peaks.swap(keptPeaks);
+    rings.swap(keptRings);
 }
 
-void cAnalysis::Name(const std::vector<cPeak>& peaks, const std::vector<double>& frequencies,
-                     const std::vector<double>& decays, const cNoteTable& notes)
+void cAnalysis::Name(const std::vector<cPeak>& peaks, const std::vector<cDecayFit::cRing>& rings,
+                     const cNoteTable& notes)
 {
     m_partials.clear();
     for (std::size_t k = 0; k < peaks.size(); ++k) {
         cPartial partial;
         partial.peak = peaks[k];
-        partial.frequency = frequencies[k];
-        partial.decaySeconds = decays[k];
+        partial.frequency = rings[k].frequency;
+        partial.decaySeconds = rings[k].decaySeconds;
+        partial.uncertaintyCents = rings[k].uncertaintyCents;
+        partial.beatHz = rings[k].beatHz;
+        partial.glideCents = rings[k].glideCents;
         // Against a target the partials above C8 count: name them as the ones below.
         partial.note = m_targetRatios.empty() && !(m_intendedNote > 0.0) ? notes.NearestNote(partial.frequency)
                                                                        : notes.NearestAudibleNote(partial.frequency);

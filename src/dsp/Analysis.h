@@ -128,14 +128,15 @@ private:
     // tests, found in its transform zero-padded towards the capture's size; positions in
     // bins of the part.
     std::vector<cPeak> FindLowPeaksOfPart(const cFFT& fft, std::vector<double>& positions);
-    // Each partial's frequency (its position times binWidth) and decay time from the fit of
-    // a decaying tone, or its position alone where the fit fails.
+    // Each partial read from its own ring (cDecayFit::Read), or at its position times binWidth
+    // where the capture holds too little of it. Rows of close modes become the modes the
+    // ring resolves: a weaker mode gets a row of its own, rows of nothing more go.
     void FitDecays(const std::vector<double>& capture, const cDecayFit::cRinging& ringing, double rate,
-                   double binWidth, const std::vector<double>& positions, std::vector<double>& frequencies,
-                   std::vector<double>& decays);
+                   double binWidth, std::vector<cPeak>& peaks, const std::vector<double>& positions,
+                   std::vector<cDecayFit::cRing>& rings);
     // The partials, named by the note table.
-    void Name(const std::vector<cPeak>& peaks, const std::vector<double>& frequencies,
-              const std::vector<double>& decays, const cNoteTable& notes);
+    void Name(const std::vector<cPeak>& peaks, const std::vector<cDecayFit::cRing>& rings,
+              const cNoteTable& notes);
     // Finds the hum in the first n samples and marks it, assigns the partials to the targets
     // and says what to mind. binWidth is that of the transform the peaks were found in.
     void Judge(const std::vector<double>& capture, std::size_t n, double rate, double binWidth,

@@ -22,6 +22,8 @@ public:
     {
         std::size_t onset = 0;
         std::size_t end = 0;
+        // The samples looked in: the capture's first n.
+        std::size_t length = 0;
     };
     static cRinging Ringing(const std::vector<double>& capture, std::size_t n);
 
@@ -33,7 +35,45 @@ public:
     bool Fit(const std::vector<double>& capture, const cRinging& ringing, double sampleRate,
              double frequency, double separation, double& fitted, double& decaySeconds);
 
+    // A partial as read from its own ring, whatever shape the ring has.
+    struct cRing
+    {
+        double frequency = 0.0;
+        // Of a ring that is one decaying tone (or two); 0 for none.
+        double decaySeconds = 0.0;
+        // The half-width of the 95 % interval of the frequency (cents).
+        double uncertaintyCents = 0.0;
+        // Where the ring is two modes close together, the frequency given is the stronger
+        // one's, beatHz their distance and weakerHz the other's (0 for none).
+        double beatHz = 0.0;
+        double weakerHz = 0.0;
+        double weakerDecaySeconds = 0.0;
+        double weakerUncertaintyCents = 0.0;
+        // How far the pitch moves from the ring's first tenth of a second to its end; 0 where
+        // it holds within what the noise lets tell.
+        double glideCents = 0.0;
+    };
+
+    // Reads the partial nearest `frequency` (Hz) from its ring: each moment of the ring weighs
+    // by the energy the partial has then, so that once a capture holds the ring, neither its
+    // length nor where in it the strike lies changes the reading. A ring that is one decaying
+    // tone is read by its fit; two modes close together (a split mode, a bending mode beside
+    // a torsional one, a bar beside its tube) are fitted as two where they stand out from
+    // the noise; any other ring (a swell, a glide, a two-stage decay, a room's wander) by the
+    // energy-weighted slope of its phase. The uncertainty is worked out from how far the
+    // ring's parts of equal energy disagree. `separation` as for Fit. False only where the
+    // capture holds too little of the partial to read.
+    bool Read(const std::vector<double>& capture, const cRinging& ringing, double sampleRate,
+              double frequency, double separation, cRing& ring);
+
 private:
+    // The decimation step of the band kept for components `separation` apart.
+    static std::size_t Step(double sampleRate, double separation);
+    // The partial near `frequency` turned down to 0 Hz, low-passed and decimated by `step`,
+    // from `first` to `end`, into m_band; its number of samples.
+    std::size_t Demodulate(const std::vector<double>& capture, std::size_t first, std::size_t end,
+                           double sampleRate, double frequency, std::size_t step);
+
     std::vector<double> m_kernel;
     // The kernel turned down by the partial's frequency.
     std::vector<double> m_re, m_im;

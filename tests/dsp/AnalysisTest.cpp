@@ -175,7 +175,7 @@ TEST(Analysis, WarnsOfWhatItHearsBesideTheBar)
         {"the same without fine frequency", neighbour, false, f4, {1, 4, 10}, At(f4, 4.0), {}, 0.0,
          {"second-tone", "coarse"}, "Frequenz verfeinern einschalten \u2013 ohne sie kein Schnitt"},
         {"the same without an intended note", neighbour, true, 0.0, {1, 4, 10}, At(f4, -100.0), {}, 0.0,
-         {"second-tone"}, "Zweiter Ton bei 351.7 Hz \u2013 klingt ein Nachbarstab mit?"},
+         {"second-tone"}, "Zweiter Ton bei 351.6 Hz \u2013 klingt ein Nachbarstab mit?"},
         {"hum at 50 and 150 Hz", hum, true, 0.0, {1, 4, 10}, At(f4, 4.0), {50.0, 150.0}, 50.0, {"hum"},
          "Netzbrummen bei 50 Hz"},
         {"the same without fine frequency", hum, false, 0.0, {1, 4, 10}, At(f4, 4.0), {50.0, 150.0}, 50.0, {"hum"}, ""},

@@ -167,60 +167,45 @@ const StrikeCase kStrikes[] = {
 INSTANTIATE_TEST_SUITE_P(Table, Strikes, ::testing::ValuesIn(kStrikes),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// Where the fit cannot stand for the partial, the reading is the maximum of the transform,
-// as before, and no decay time is given.
-TEST(DecayFit, FallsBackWhereThePartialIsNoDecayingTone)
+// Rings that are no one decaying tone are read from the ring all the same, not from the
+// maximum of the transform: two modes close together each as itself, the stronger carrying
+// their beat; a tone that swells at its frequency, without a decay time.
+TEST(DecayFit, ReadsRingsThatAreNoDecayingTone)
 {
-    // Each capture rings to its end, or is no longer than the smallest ringing part, so that
-    // the peaks are the capture's own.
     struct Case
     {
         const char* name;
         std::vector<double> capture;
+        std::vector<double> truth;  // the rows expected, in order
+        double beatHz;              // of the first row
+        double decaySeconds;        // of the first row; 0: none
     };
-    std::vector<Case> cases;
-    uint32_t n = 65536;
-    // Two modes 1.2 Hz apart, both within the band of one partial: they beat.
-    cases.push_back({"two modes", signals::Strike({{880.0, 0.3, 2.0}, {881.2, 0.25, 2.0}}, n, 55.0, 5)});
-    // A tone that swells, as a resonance driven by something else would.
-    {
-        std::vector<double> x = signals::Strike({{523.0, 0.02, 0.0}}, n, 70.0, 6);
-        for (std::size_t i = 0; i < n; ++i)
-            x[i] = signals::Quantise(x[i] * std::exp(2.0 * static_cast<double>(i) / 48000.0));
-        cases.push_back({"swelling", x});
-    }
-    // The mallet's click and nothing after it but the room.
-    n = 16384;
-    {
-        std::vector<double> x = signals::Strike({{523.0, 1e-4, 0.0}}, n, 0.0, 7);
-        std::vector<double> click = signals::Strike({{1500.0, 0.8, 3000.0}, {3300.0, 0.6, 4000.0}}, n, 200.0, 8);
-        for (std::size_t i = 0; i < n; ++i)
-            x[i] = signals::Quantise(x[i] + click[i]);
-        cases.push_back({"click alone", x});
-    }
+    const uint32_t n = 65536;
+    std::vector<double> swelling = signals::Strike({{523.0, 0.02, 0.0}}, n, 70.0, 6);
+    for (std::size_t i = 0; i < n; ++i)
+        swelling[i] = signals::Quantise(swelling[i] * std::exp(2.0 * static_cast<double>(i) / 48000.0));
+    const std::vector<Case> cases = {
+        // Two modes 1.2 Hz apart, both within the band of one partial: they beat.
+        {"two modes", signals::Strike({{880.0, 0.3, 2.0}, {881.2, 0.25, 2.0}}, n, 55.0, 5), {880.0, 881.2}, 1.2,
+         kLn1000 / 2.0},
+        // A tone that swells, as a resonance driven by something else would.
+        {"swelling", swelling, {523.0}, 0.0, 0.0},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto size = static_cast<uint32_t>(c.capture.size());
-        cFFT fft(48000, size);
-        fft.SetWindow(cFFT::Hann);
-        cAnalysis analysis;
-        analysis.m_fineFrequency = true;
-        analysis.Run(c.capture, fft, cNoteTable(442.0));
-        // What the transform's maximum gives for the capture's own peaks.
-        const cAnalysis plain = Read(c.capture, size, cFFT::Hann, false);
-        std::vector<cPeak> peaks;
-        for (const cPartial& row : plain.m_partials)
-            peaks.push_back(row.peak);
-        cPeakRefiner refiner;
-        const std::vector<double> positions = refiner.Refine(c.capture, fft.m_window, plain.m_spectrum, peaks);
-        ASSERT_EQ(analysis.m_partials.size(), positions.size());
-        for (std::size_t k = 0; k < positions.size(); ++k) {
-            EXPECT_EQ(analysis.m_partials[k].frequency, positions[k] * fft.m_binWidth);
-            EXPECT_EQ(analysis.m_partials[k].decaySeconds, 0.0);
+        const cAnalysis fine = Read(c.capture, n, cFFT::Hann, true);
+        std::vector<const cPartial*> rows;
+        for (const cPartial& row : fine.m_partials) {
+            if (row.peak.magnitude > 1.0)
+                rows.push_back(&row);
         }
-        if (std::string(c.name) != "click alone") {
-            EXPECT_FALSE(analysis.m_partials.empty());
+        ASSERT_EQ(rows.size(), c.truth.size());
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            EXPECT_LE(std::fabs(Cents(rows[k]->frequency, c.truth[k])), 0.01) << rows[k]->frequency;
+            EXPECT_LE(std::fabs(Cents(rows[k]->frequency, c.truth[k])), rows[k]->uncertaintyCents);
         }
+        EXPECT_NEAR(rows[0]->beatHz, c.beatHz, 0.01);
+        EXPECT_NEAR(rows[0]->decaySeconds, c.decaySeconds, 0.02 * c.decaySeconds);
     }
 }
 
