@@ -4,16 +4,25 @@
 // provisional reading reads the capture's first 16384 samples after the strike. Prints the
 // tables of the README. Arguments: the room noise in dB below the fundamental (55), the window
 // (0 rectangular, 1 hanning, 2 hamming; 1).
+//
+// `real [-v] [--json] [FILE]`: the real recordings of struck bars in a SoundFont (FluidR3_GM of
+// fluid-soundfont-gm), each read as the command line reads a file with --fine at every FFT
+// size and trigger level of cReadingSpread; how far the readings of each strong partial
+// spread, how many are missing from a run, and whether the stated uncertainty holds the spread.
 #include "dsp/Analysis.h"
 #include "dsp/FFT.h"
 #include "dsp/PeakDetector.h"
 #include "dsp/PeakRefiner.h"
 #include "dsp/Signals.h"
+#include "support/ReadingSpread.h"
+#include "support/SoundFont.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -84,9 +93,130 @@ void Print(const char* name, uint32_t n, const Tally& t)
         std::printf(" %.2f %% / %.2f %% |\n", 100.0 * Worst(t.decay), 100.0 * Median(t.decay));
 }
 
-} // namespace
+const char kSoundFont[] = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
-int main(int argc, char** argv)
+void PrintRow(const cReadingSpread::cRecording& recording, const cReadingSpread::cRow& row)
+{
+    std::printf("  %-22s %10.3f Hz %6.1f dB  spread %8.4f c  missing %d  readings", recording.name.c_str(),
+                row.frequency, row.db, row.spreadCents, row.missing);
+    for (std::size_t r = 0; r < recording.runs.size(); ++r) {
+        if (!recording.runs[r].refused.empty())
+            std::printf(" -");
+        else if (row.readings[r] > 0.0)
+            std::printf(" %+.3f", 1200.0 * std::log2(row.readings[r] / row.frequency));
+        else
+            std::printf(" ?");
+    }
+    std::printf("  ±");
+    for (std::size_t r = 0; r < recording.runs.size(); ++r)
+        std::printf(r ? "/%.3f" : "%.3f", row.uncertainties[r]);
+    double beat = 0.0;
+    for (double b : row.beats)
+        beat = std::max(beat, b);
+    if (beat > 0.0)
+        std::printf("  beat %.2f Hz", beat);
+    std::printf("\n");
+}
+
+int Real(int argc, char** argv)
+{
+    bool verbose = false;
+    bool json = false;
+    std::string path = kSoundFont;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-v")
+            verbose = true;
+        else if (arg == "--json")
+            json = true;
+        else
+            path = arg;
+    }
+    cSoundFont font;
+    std::string message;
+    if (!font.Open(path, message)) {
+        std::fprintf(stderr, "%s (Debian package fluid-soundfont-gm)\n", message.c_str());
+        return 1;
+    }
+    const std::string wav = "/tmp/zelomar-reading-accuracy-" + std::to_string(getpid()) + ".wav";
+    std::vector<double> spreads;
+    int rows = 0, missing = 0, covered = 0, recordings = 0, refused = 0, runs = 0;
+    std::vector<std::string> clipped;
+    std::string jsonRows;
+    for (const cSoundFont::cSample& sample : font.StruckBars()) {
+        std::vector<int16_t> values;
+        cReadingSpread::cRecording recording;
+        if (!font.Read(sample, values, message) ||
+            !cReadingSpread::Measure(sample.name, values, sample.rate, wav, recording, message)) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+            return 1;
+        }
+        ++recordings;
+        for (const cReadingSpread::cRun& run : recording.runs) {
+            ++runs;
+            refused += run.refused.empty() ? 0 : 1;
+        }
+        if (recording.clipped)
+            clipped.push_back(recording.name);
+        std::vector<const cReadingSpread::cRow*> worst;
+        for (const cReadingSpread::cRow& row : recording.rows) {
+            ++rows;
+            spreads.push_back(row.spreadCents);
+            missing += row.missing > 0 ? 1 : 0;
+            covered += row.covered ? 1 : 0;
+            worst.push_back(&row);
+            char line[256];
+            std::snprintf(line, sizeof line,
+                          "%s{\"recording\": \"%s\", \"frequencyHz\": %.6f, \"db\": %.2f, \"spreadCents\": %.6f, "
+                          "\"missing\": %d, \"covered\": %s}",
+                          jsonRows.empty() ? "\n  " : ",\n  ", recording.name.c_str(), row.frequency, row.db,
+                          row.spreadCents, row.missing, row.covered ? "true" : "false");
+            jsonRows += line;
+        }
+        if (verbose && !json) {
+            std::sort(worst.begin(), worst.end(), [](const cReadingSpread::cRow* a, const cReadingSpread::cRow* b) {
+                return a->spreadCents + 1000.0 * a->missing > b->spreadCents + 1000.0 * b->missing;
+            });
+            std::printf("%s: %d of %zu runs read, %zu strong partials%s\n", recording.name.c_str(),
+                        recording.runsRead, recording.runs.size(), recording.rows.size(),
+                        recording.clipped ? ", clipped" : "");
+            for (std::size_t k = 0; k < worst.size() && k < 3; ++k)
+                PrintRow(recording, *worst[k]);
+        }
+    }
+    const double median = cReadingSpread::Quantile(spreads, 0.5);
+    const double p90 = cReadingSpread::Quantile(spreads, 0.9);
+    const double most = cReadingSpread::Quantile(spreads, 1.0);
+    const double share = rows ? 100.0 * covered / rows : NAN;
+    if (json) {
+        std::printf("{\"recordings\": %d, \"runs\": %d, \"runsRefused\": %d, \"partials\": %d, "
+                    "\"medianCents\": %.6f, \"p90Cents\": %.6f, \"maxCents\": %.6f, \"missingSomewhere\": %d, "
+                    "\"coveredPercent\": %.2f, \"rows\": [%s\n]}\n",
+                    recordings, runs, refused, rows, median, p90, most, missing, share, jsonRows.c_str());
+        return 0;
+    }
+    std::printf("\n%d recordings of %s, FFT sizes", recordings, path.c_str());
+    for (uint32_t n : cReadingSpread::kFftSizes)
+        std::printf(" %u", n);
+    std::printf(", levels");
+    for (double l : cReadingSpread::kLevels)
+        std::printf(" %.1f", l);
+    std::printf("; %d of %d runs without a strike; partials within %.0f dB of the strongest\n\n", refused, runs,
+                cReadingSpread::kStrongDb);
+    std::printf("| partials | recordings | median spread | 90th percentile | max | missing from a run | uncertainty holds half the spread |\n");
+    std::printf("|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("| %d | %d | %.4f c | %.4f c | %.4f c | %d | %.1f %% |\n", rows, recordings, median, p90, most,
+                missing, share);
+    if (!clipped.empty()) {
+        std::printf("\nclipped:");
+        for (const std::string& name : clipped)
+            std::printf(" %s;", name.c_str());
+        std::printf("\n");
+    }
+    return 0;
+}
+
+int Synthetic(int argc, char** argv)
 {
     const double noiseDb = argc > 1 ? std::atof(argv[1]) : 55.0;
     const int32_t window = argc > 2 ? std::atoi(argv[2]) : cFFT::Hann;
@@ -141,4 +271,14 @@ int main(int argc, char** argv)
             Print("early", n, provisional);
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "real")
+        return Real(argc, argv);
+    return Synthetic(argc, argv);
 }
