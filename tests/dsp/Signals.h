@@ -213,13 +213,15 @@ inline void Fft(std::vector<std::complex<double>>& a, bool inverse)
         if (i < j)
             std::swap(a[i], a[j]);
     }
+    std::vector<std::complex<double>> turns(n / 2);
+    for (std::size_t k = 0; k < n / 2; ++k)
+        turns[k] = std::polar(1.0, (inverse ? 2.0 : -2.0) * M_PI * static_cast<double>(k) / static_cast<double>(n));
     for (std::size_t len = 2; len <= n; len <<= 1) {
-        const double angle = 2.0 * M_PI / static_cast<double>(len) * (inverse ? 1.0 : -1.0);
+        const std::size_t stride = n / len;
         for (std::size_t i = 0; i < n; i += len) {
             for (std::size_t k = 0; k < len / 2; ++k) {
-                const std::complex<double> w = std::polar(1.0, angle * static_cast<double>(k));
                 const std::complex<double> u = a[i + k];
-                const std::complex<double> v = a[i + k + len / 2] * w;
+                const std::complex<double> v = a[i + k + len / 2] * turns[k * stride];
                 a[i + k] = u + v;
                 a[i + k + len / 2] = u - v;
             }
@@ -270,15 +272,14 @@ inline std::vector<double> Ring(const Scene& scene, std::size_t length)
         double phase = uniform(random);
         for (std::size_t i = 0; i < length; ++i) {
             const double t = static_cast<double>(i) / scene.rate;
-            double db = 0.0;
-            if (m.swellSeconds > 0.0)
-                db = m.swellDb * (std::min(t, m.swellSeconds) / m.swellSeconds - 1.0);
-            double cents = 0.0;
+            double gain = m.amplitude * std::exp(-m.decay * std::max(0.0, t - m.swellSeconds));
+            if (m.swellSeconds > 0.0 && t < m.swellSeconds)
+                gain *= std::pow(10.0, m.swellDb * (t / m.swellSeconds - 1.0) / 20.0);
+            double f = m.frequency;
             if (m.glideSeconds > 0.0 && t < m.glideSeconds)
-                cents = -m.glideCents * (1.0 - t / m.glideSeconds) * (1.0 - t / m.glideSeconds);
-            const double dying = std::exp(-m.decay * std::max(0.0, t - m.swellSeconds));
-            dry[i] += m.amplitude * std::pow(10.0, db / 20.0) * dying * std::sin(phase);
-            phase += 2.0 * M_PI * m.frequency * std::pow(2.0, cents / 1200.0) / scene.rate;
+                f *= std::pow(2.0, -m.glideCents * (1.0 - t / m.glideSeconds) * (1.0 - t / m.glideSeconds) / 1200.0);
+            dry[i] += gain * std::sin(phase);
+            phase += 2.0 * M_PI * f / scene.rate;
         }
     }
     const std::size_t click = static_cast<std::size_t>(0.002 * scene.rate);
