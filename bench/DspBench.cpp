@@ -250,6 +250,46 @@ void BM_FineAnalysisOfEightPartials(benchmark::State& state)
 }
 BENCHMARK(BM_FineAnalysisOfEightPartials)->Apply(Sizes);
 
+// A bar struck in a room (0.6 s of reverberation, its tail 10 dB below the direct sound) and
+// heard with noise 60 dB down: the plain reading and the fine one, which is to stay within
+// three times the plain one.
+std::vector<double> RoomStrike(std::size_t n)
+{
+    signals::Scene scene;
+    scene.modes = signals::BarModes(440.0, 1.2, 7);
+    scene.roomSeconds = 0.6;
+    scene.directDb = 10.0;
+    scene.noiseDb = 60.0;
+    return signals::Capture(scene, signals::Ring(scene, n), n);
+}
+
+void ReadRoomStrike(benchmark::State& state, bool fine)
+{
+    const auto n = static_cast<uint32_t>(state.range(0));
+    cFFT fft(48000, n);
+    fft.SetWindow(cFFT::Hann);
+    const cNoteTable notes(442.0);
+    const std::vector<double> capture = RoomStrike(n);
+    cAnalysis analysis;
+    analysis.m_fineFrequency = fine;
+    for (auto _ : state) {
+        analysis.Run(capture, fft, notes);
+        benchmark::DoNotOptimize(analysis.m_partials.data());
+    }
+}
+
+void BM_AnalysisOfRoomStrike(benchmark::State& state)
+{
+    ReadRoomStrike(state, false);
+}
+BENCHMARK(BM_AnalysisOfRoomStrike)->Apply(Sizes);
+
+void BM_FineAnalysisOfRoomStrike(benchmark::State& state)
+{
+    ReadRoomStrike(state, true);
+}
+BENCHMARK(BM_FineAnalysisOfRoomStrike)->Apply(Sizes);
+
 // The provisional reading of the same capture's start, beside the whole reading above: what
 // the window spends between two ticks once 16384 samples after the strike have come.
 void BM_ProvisionalAnalysisOfEightPartials(benchmark::State& state)

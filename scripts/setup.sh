@@ -26,9 +26,11 @@ ZELOMAR_PACKAGES=(g++ make cmake pkg-config libwxgtk3.2-dev libgtk-3-dev libsfml
 # What the tests and benchmarks need besides: the test frameworks, FFTW to measure against,
 # the X and sound servers the tests start, what building the Debian package calls
 # (dpkg-shlibdeps, and `file`, with which CPack finds the binaries), and the locales' sources
-# from which the CSV test makes a German and an English locale of its own.
+# from which the CSV test makes a German and an English locale of its own, and the real
+# recordings of struck bars that the reading is measured on (a SoundFont's samples).
 ZELOMAR_TEST_PACKAGES=(libgtest-dev libbenchmark-dev libfftw3-dev libx11-dev
-                       xvfb xauth pulseaudio pulseaudio-utils dpkg-dev file lintian locales)
+                       xvfb xauth pulseaudio pulseaudio-utils dpkg-dev file lintian locales
+                       fluid-soundfont-gm)
 
 zelomar_build() {
     local build_dir=$1
