@@ -1572,6 +1572,34 @@ TEST_F(MainWindow, TheDecayColumnComesWithFineFrequencyAndGoesWhereTheRowsGo)
     std::filesystem::remove_all(folder);
 }
 
+// Stored, each row keeps what fine frequency read of its partial, nothing where it read
+// nothing.
+TEST_F(MainWindow, AStoredStrikeKeepsEachRowsUncertaintyBeatAndGlide)
+{
+    const std::string folder = ProjectFolder();
+    ASSERT_TRUE(m_main->NewProject(folder + "/Marimba.zelomar"));
+    Toggle(MenuFineFrequency);
+    ASSERT_TRUE(Strike(BarCapture()));
+    std::vector<cPartial>& partials = m_main->m_shown.partials;
+    ASSERT_EQ(partials.size(), 3u);
+    const double read[3][3] = {{0.034, 0.0, -2.5}, {0.0, 1.256, 0.0}, {12.5, 0.75, 3.0}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        partials[k].uncertaintyCents = read[k][0];
+        partials[k].beatHz = read[k][1];
+        partials[k].glideCents = read[k][2];
+    }
+    ASSERT_TRUE(m_main->StoreStrike("A4 links"));
+    const std::vector<cStoredStrike> stored = m_main->m_project->Strikes();
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_EQ(stored[0].rows.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(stored[0].rows[k].uncertaintyCents, read[k][0]) << k;
+        EXPECT_EQ(stored[0].rows[k].beatHz, read[k][1]) << k;
+        EXPECT_EQ(stored[0].rows[k].glideCents, read[k][2]) << k;
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(MainWindow, TheTitleNamesTheFileAndTheChooserTheLocalTime)
 {
     const std::string folder = ProjectFolder();
