@@ -7,6 +7,7 @@
 #include "dsp/TuningTarget.h"
 #include "project/BarFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -367,62 +368,32 @@ void PrintJson(std::ostream& out, const Options& options, uint32_t rate, const c
     } else {
         out << "null";
     }
-    out << ", \"warnings\": [";
+    bool clipped = false;
+    for (const cWarning& warning : analysis.m_warnings)
+        clipped = clipped || warning.code == "clipped";
+    out << ", \"clipped\": " << (clipped ? "true" : "false") << ", \"warnings\": [";
     for (std::size_t k = 0; k < analysis.m_warnings.size(); ++k) {
         const cWarning& warning = analysis.m_warnings[k];
         out << (k ? ", " : "") << "{\"code\": " << JsonString(warning.code)
             << ", \"message\": " << JsonString(warning.message) << "}";
     }
-    out << "], \"rows\": [";
-    for (std::size_t k = 0; k < partials.size(); ++k) {
-        const cPartial& p = partials[k];
-        out << (k ? ",\n  " : "\n  ") << "{\"note\": " << JsonString(p.noteText)
-            << ", \"frequency\": " << JsonString(p.frequencyText)
-            << ", \"cent\": " << JsonString(p.centText)
-            << ", \"frequencyHz\": " << JsonNumber(p.frequency)
-            << ", \"cents\": " << JsonNumber(p.cents);
-        if (!reading.targetRatios.empty()) {
-            out << ", \"target\": " << JsonString(p.targetText)
-                << ", \"targetFrequency\": " << JsonString(p.targetFrequencyText)
-                << ", \"deviation\": " << JsonString(p.targetCentText)
-                << ", \"targetRatio\": " << JsonNumber(p.targetRatio)
-                << ", \"targetCents\": " << JsonNumber(p.targetRatio != 0.0 ? p.targetCents : NAN);
-        }
-        if (reading.fineFrequency)
-            out << ", \"decaySeconds\": " << JsonNumber(p.decaySeconds > 0.0 ? p.decaySeconds : NAN);
-        out << "}";
-    }
-    out << (partials.empty() ? "]}\n" : "\n]}\n");
-}
-
-// The cells as the window's peak table shows them.
-void PrintTable(std::ostream& out, const Options& options, const std::vector<cPartial>& partials)
-{
-    for (const cPartial& p : partials) {
-        out << p.noteText << '\t' << p.frequencyText << '\t' << p.centText;
-        if (!options.reading.targetRatios.empty())
-            out << '\t' << p.targetText << '\t' << p.targetFrequencyText << '\t' << p.targetCentText;
-        if (options.decay) {
-            char decay[32] = "";
-            if (p.decaySeconds > 0.0)
-                std::snprintf(decay, sizeof decay, "%.2f s", p.decaySeconds);
-            out << '\t' << decay;
-        }
-        out << '\n';
-    }
-}
-
-std::string Cents(double cents)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%+.2f Cent", cents);
-    return text;
+    out << "], \"rows\": ";
+    cCommandLine::PrintJsonRows(out, reading, partials);
+    out << "}\n";
 }
 
 std::string Fixed(const char* format, double value)
 {
     char text[32];
     std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+
+std::string Cents(double cents)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.2f Cent", cents);
     return text;
 }
 
@@ -524,6 +495,56 @@ std::string PrintHint(std::ostream& out, const Options& options, int& status)
 }
 
 }  // namespace
+
+void cCommandLine::PrintTable(std::ostream& out, const cReadingSettings& reading, bool decay,
+                              const std::vector<cPartial>& partials)
+{
+    // Uncertainty and beat as the window has them: only where the reading read them.
+    const bool spread = reading.fineFrequency && std::any_of(partials.begin(), partials.end(), [](const cPartial& p) {
+                            return p.uncertaintyCents > 0.0 || p.beatHz > 0.0;
+                        });
+    for (const cPartial& p : partials) {
+        out << p.noteText << '\t' << p.frequencyText << '\t' << p.centText;
+        if (!reading.targetRatios.empty())
+            out << '\t' << p.targetText << '\t' << p.targetFrequencyText << '\t' << p.targetCentText;
+        if (spread) {
+            out << '\t' << (p.uncertaintyCents > 0.0 ? Fixed("%.2f", p.uncertaintyCents) : "") << '\t'
+                << (p.beatHz > 0.0 ? Fixed("%.2f Hz", p.beatHz) : "");
+        }
+        if (decay)
+            out << '\t' << (p.decaySeconds > 0.0 ? Fixed("%.2f s", p.decaySeconds) : "");
+        out << '\n';
+    }
+}
+
+void cCommandLine::PrintJsonRows(std::ostream& out, const cReadingSettings& reading,
+                                 const std::vector<cPartial>& partials)
+{
+    out << "[";
+    for (std::size_t k = 0; k < partials.size(); ++k) {
+        const cPartial& p = partials[k];
+        out << (k ? ",\n  " : "\n  ") << "{\"note\": " << JsonString(p.noteText)
+            << ", \"frequency\": " << JsonString(p.frequencyText)
+            << ", \"cent\": " << JsonString(p.centText)
+            << ", \"frequencyHz\": " << JsonNumber(p.frequency)
+            << ", \"cents\": " << JsonNumber(p.cents);
+        if (!reading.targetRatios.empty()) {
+            out << ", \"target\": " << JsonString(p.targetText)
+                << ", \"targetFrequency\": " << JsonString(p.targetFrequencyText)
+                << ", \"deviation\": " << JsonString(p.targetCentText)
+                << ", \"targetRatio\": " << JsonNumber(p.targetRatio)
+                << ", \"targetCents\": " << JsonNumber(p.targetRatio != 0.0 ? p.targetCents : NAN);
+        }
+        if (reading.fineFrequency) {
+            auto read = [](double value) { return JsonNumber(value != 0.0 ? value : NAN); };
+            out << ", \"decaySeconds\": " << JsonNumber(p.decaySeconds > 0.0 ? p.decaySeconds : NAN)
+                << ", \"uncertaintyCents\": " << read(p.uncertaintyCents) << ", \"beatHz\": " << read(p.beatHz)
+                << ", \"glideCents\": " << read(p.glideCents);
+        }
+        out << "}";
+    }
+    out << (partials.empty() ? "]" : "\n]");
+}
 
 bool cCommandLine::Number(const std::string& text, double& value)
 {
@@ -628,7 +649,7 @@ int cCommandLine::Run(const std::vector<std::string>& rawArgs, std::ostream& out
     if (options.json) {
         PrintJson(out, options, rate, reader.m_analysis);
     } else {
-        PrintTable(out, options, reader.m_analysis.m_partials);
+        PrintTable(out, options.reading, options.decay, reader.m_analysis.m_partials);
         for (const cWarning& warning : reader.m_analysis.m_warnings)
             err << "zelomar: " << warning.message << "\n";
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dsp/Analysis.h"
+#include "dsp/ReadingSettings.h"
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -22,6 +25,14 @@ public:
     // The whole text as a finite number, with a decimal point or one decimal comma: how every
     // number on the command line is read.
     static bool Number(const std::string& text, double& value);
+    // Partials read under `reading` as --analyze prints them: a line of tab-separated cells
+    // each, as the window's table shows them (`decay`: with the decay time last) ...
+    static void PrintTable(std::ostream& out, const cReadingSettings& reading, bool decay,
+                           const std::vector<cPartial>& partials);
+    // ... and with --json, the array "rows": each row with the texts and the numbers behind
+    // them; with fine frequency what it read, null where it read nothing.
+    static void PrintJsonRows(std::ostream& out, const cReadingSettings& reading,
+                              const std::vector<cPartial>& partials);
 
     static const char kUsage[];
     static const char kVersion[];

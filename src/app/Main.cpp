@@ -361,6 +361,8 @@ void cMain::BuildLayout()
     m_pitchText = m_reading->m_pitchText;
     m_peakList = m_reading->m_peakList;
     m_mainSizer->Add(m_peaksSizer, 1, wxEXPAND, 5);
+    // In the smallest window a line more would be cut off unless the window grows by it.
+    m_reading->m_onGlanceResized = [this] { UpdateViews(); };
 
     m_lowerPanes = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL, "lowerPanes");
     m_lowerPanes->SetScrollRate(0, FromDIP(10));

@@ -363,6 +363,9 @@ bool cMain::StoreStrike(const wxString& barName)
                        p.targetCentText, p.frequency, p.cents, p.targetRatio, p.targetCents};
         row.targetFrequencyHz = p.targetFrequency;
         row.decaySeconds = p.decaySeconds;
+        row.uncertaintyCents = p.uncertaintyCents;
+        row.beatHz = p.beatHz;
+        row.glideCents = p.glideCents;
         if (p.peak.magnitude > 0.0 && strongest > 0.0)
             row.levelDb = 20.0 * std::log10(p.peak.magnitude / strongest);
         strike.rows.push_back(std::move(row));

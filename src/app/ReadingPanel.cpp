@@ -8,6 +8,11 @@
 
 namespace {
 
+// The uncertainty beneath the cents, at the sizes of the smallest window; never below what
+// is still read at a glance.
+constexpr int kUncertaintyPoints = 11;
+constexpr int kSmallestPoints = 8;
+
 void SetPointSize(wxWindow* window, int points)
 {
     wxFont font = window->GetFont();
@@ -30,14 +35,19 @@ cReadingPanel::cReadingPanel(wxWindow* frame)
     m_centText = new wxStaticText(box, wxID_ANY, "- cent", wxDefaultPosition, wxDefaultSize, 0, "staticText");
     m_centText->Wrap(-1);
     m_centText->SetFont(wxFont(20, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString));
+    m_uncertaintyText = new wxStaticText(box, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    m_uncertaintyText->SetFont(
+        wxFont(kUncertaintyPoints, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxEmptyString));
+    m_uncertaintyText->Hide();
     m_pitchText = new wxStaticText(box, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, "staticText");
     m_peakList = new wxDataViewListCtrl(box, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxDV_ROW_LINES,
                                         wxDefaultValidator);
-    SetUpColumns(false, false);
+    SetUpColumns(false, false, false);
     auto* noteColumn = new wxBoxSizer(wxVERTICAL);
     noteColumn->Add(m_barText, 0, wxALIGN_CENTER_HORIZONTAL, 5);
     noteColumn->Add(m_noteText, 0, wxALIGN_CENTER_HORIZONTAL, 5);
     noteColumn->Add(m_centText, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+    noteColumn->Add(m_uncertaintyText, 0, wxALIGN_CENTER_HORIZONTAL, 5);
     noteColumn->Add(m_pitchText, 0, wxALIGN_CENTER_HORIZONTAL, 5);
     m_targetSizer = new wxWrapSizer(wxVERTICAL);
     auto* glance = new wxBoxSizer(wxHORIZONTAL);
@@ -47,8 +57,11 @@ cReadingPanel::cReadingPanel(wxWindow* frame)
     m_sizer->Add(m_peakList, 1, wxEXPAND, 5);
 }
 
-void cReadingPanel::SetUpColumns(bool withTarget, bool withDecay)
+void cReadingPanel::SetUpColumns(bool withTarget, bool withSpread, bool withDecay)
 {
+    m_withTarget = withTarget;
+    m_withSpread = withSpread;
+    m_withDecay = withDecay;
     m_peakList->DeleteAllItems();
     m_peakList->ClearColumns();
     // Each column's header and the widest text it shows, so that beside the glance the
@@ -64,6 +77,8 @@ void cReadingPanel::SetUpColumns(bool withTarget, bool withDecay)
                                        {L"Sollfrequenz", "23999.99 Hz"},
                                        {L"Abweichung", wxString("+1234.56 Cent") + kDoubtMark}});
     }
+    if (withSpread)
+        columns.insert(columns.end(), {{kUncertaintyTitle, "99.99"}, {kBeatTitle, "999.99 Hz"}});
     if (withDecay)
         columns.push_back({L"Abklingzeit", "12.34 s"});
     for (const Column& column : columns) {
@@ -99,8 +114,12 @@ void cReadingPanel::Show(const cReadingSettings& settings, const std::vector<cPa
 {
     const bool withTarget = !settings.targetRatios.empty();
     const bool withDecay = m_showDecay && settings.fineFrequency;
-    if (m_peakList->GetColumnCount() != 3u + (withTarget ? 3u : 0u) + (withDecay ? 1u : 0u))
-        SetUpColumns(withTarget, withDecay);
+    // Only a reading that has them: without them the table is the one it always was.
+    const bool withSpread = settings.fineFrequency && std::any_of(partials.begin(), partials.end(), [](const cPartial& p) {
+                                return p.uncertaintyCents > 0.0 || p.beatHz > 0.0;
+                            });
+    if (withTarget != m_withTarget || withSpread != m_withSpread || withDecay != m_withDecay)
+        SetUpColumns(withTarget, withSpread, withDecay);
     m_peakList->DeleteAllItems();
     for (const cPartial& partial : partials) {
         wxVector<wxVariant> row;
@@ -114,6 +133,11 @@ void cReadingPanel::Show(const cReadingSettings& settings, const std::vector<cPa
             if (overdriven && partial.targetRatio != 0.0)
                 deviation += kDoubtMark;
             row.push_back(deviation);
+        }
+        if (withSpread) {
+            row.push_back(partial.uncertaintyCents > 0.0 ? wxString::Format("%.2f", partial.uncertaintyCents)
+                                                         : wxString());
+            row.push_back(partial.beatHz > 0.0 ? wxString::Format("%.2f Hz", partial.beatHz) : wxString());
         }
         if (withDecay)
             row.push_back(partial.decaySeconds > 0.0 ? wxString::Format("%.2f s", partial.decaySeconds) : wxString());
@@ -138,6 +162,7 @@ void cReadingPanel::Show(const cReadingSettings& settings, const std::vector<cPa
             m_noteText->SetForegroundColour(wxColour(128, 128, 128));
             m_centText->SetLabel("- cent");
         }
+        ShowUncertainty(fundamental);
     } else if (const auto bar = std::find_if(partials.begin(), partials.end(), [](const cPartial& p) { return !p.hum; });
                bar != partials.end()) {
         // Mains hum is never the note of the bar.
@@ -147,10 +172,16 @@ void cReadingPanel::Show(const cReadingSettings& settings, const std::vector<cPa
                                                                         : wxColour(255, 0, 0, 255));
         m_noteText->SetLabel(wxString::FromUTF8(lowest.noteText));
         m_centText->SetLabel(wxString::FromUTF8(lowest.centText));
+        ShowUncertainty(&lowest);
     }
     SizeTexts();
     // The texts change width; keep them centred above each other.
     m_sizer->Layout();
+    if (m_uncertaintyText->IsShown() != m_uncertaintyTold) {
+        m_uncertaintyTold = m_uncertaintyText->IsShown();
+        if (m_onGlanceResized)
+            m_onGlanceResized();
+    }
 }
 
 void cReadingPanel::ShowBar(const wxString& name)
@@ -166,6 +197,7 @@ void cReadingPanel::Clear(const cReadingSettings& settings)
     m_noteText->SetForegroundColour(wxNullColour);
     m_noteText->SetLabel("-");
     m_centText->SetLabel("- cent");
+    ShowUncertainty(nullptr);
     Show(settings, {});
 }
 
@@ -190,6 +222,13 @@ void cReadingPanel::ShowTargets(const std::vector<double>& ratios, const std::ve
             text->SetForegroundColour(wxColour(128, 128, 128));
         }
     }
+}
+
+void cReadingPanel::ShowUncertainty(const cPartial* shown)
+{
+    const bool read = shown && shown->uncertaintyCents > 0.0;
+    m_uncertaintyText->SetLabel(read ? wxString::Format(L"\u00b1 %.2f Cent", shown->uncertaintyCents) : wxString());
+    m_uncertaintyText->Show(read);
 }
 
 int cReadingPanel::GlanceWidth() const
@@ -224,6 +263,7 @@ void cReadingPanel::FitTo(double share, int width)
         return;
     SetPointSize(m_noteText, note);
     SetPointSize(m_centText, static_cast<int>(std::lround(20 * m_scale)));
+    SetPointSize(m_uncertaintyText, std::max(kSmallestPoints, static_cast<int>(std::lround(kUncertaintyPoints * m_scale))));
     for (wxStaticText* text : m_targetTexts)
         SetPointSize(text, static_cast<int>(std::lround(16 * m_scale)));
     SizeTexts();
@@ -233,7 +273,7 @@ void cReadingPanel::SizeTexts()
 {
     // Measured with the font itself: GTK takes a new font only on its next pass, and the
     // size the toolkit asks of it before then, the old font's, it keeps (the text clipped).
-    std::vector<wxStaticText*> texts = {m_barText, m_noteText, m_centText, m_pitchText};
+    std::vector<wxStaticText*> texts = {m_barText, m_noteText, m_centText, m_uncertaintyText, m_pitchText};
     texts.insert(texts.end(), m_targetTexts.begin(), m_targetTexts.end());
     for (wxStaticText* text : texts)
         text->SetMinSize(text->GetTextExtent(text->GetLabel()) + text->FromDIP(wxSize(2, 0)));

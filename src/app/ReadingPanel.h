@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <functional>
 #include <vector>
 
 // The reading of the strike shown: the table of partials, the lowest one's note and cents
@@ -39,6 +40,9 @@ public:
     wxStaticText* m_barText = nullptr;
     wxStaticText* m_noteText = nullptr;
     wxStaticText* m_centText = nullptr;
+    // Beneath the cents, small: how far the partial shown large may be off ("± 0.03 Cent");
+    // hidden where it was not read.
+    wxStaticText* m_uncertaintyText = nullptr;
     wxStaticText* m_pitchText = nullptr;
     // One line per ratio after the first, wrapping into a second column where the group is
     // too low for all of them.
@@ -47,16 +51,31 @@ public:
     wxDataViewListCtrl* m_peakList = nullptr;
     // A last column with each partial's decay time, while fine frequency reads it.
     bool m_showDecay = false;
+    // Called once the glance has grown or shrunk by the uncertainty's line: the window's
+    // least height is to follow it.
+    std::function<void()> m_onGlanceResized;
+
+    // The columns after the targets' where fine frequency read each partial's uncertainty
+    // and beat, before the decay time.
+    static constexpr const wchar_t* kUncertaintyTitle = L"\u00b1";
+    static constexpr const wchar_t* kBeatTitle = L"Schwebung";
 
 private:
     // Of the large texts at the sizes of the smallest window, with room for the targets.
     int GlanceWidth() const;
     void SizeTexts();
-    void SetUpColumns(bool withTarget, bool withDecay);
+    void SetUpColumns(bool withTarget, bool withSpread, bool withDecay);
+    void ShowUncertainty(const cPartial* shown);
     void SetUpTargets(const std::vector<double>& ratios);
     void ShowTargets(const std::vector<double>& ratios, const std::vector<cPartial>& partials, bool overdriven);
 
     std::vector<double> m_ratios;
+    // The columns set up: target, uncertainty and beat, decay.
+    bool m_withTarget = false;
+    bool m_withSpread = false;
+    bool m_withDecay = false;
+    // Whether the window was last told of a glance with the uncertainty's line.
+    bool m_uncertaintyTold = false;
     double m_scale = 1.0;
     double m_share = 0.0;
     int m_width = 0;

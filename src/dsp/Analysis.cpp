@@ -538,4 +538,31 @@ void cAnalysis::Warn(bool clipped, const cNoteTable& notes)
         m_warnings.push_back({"hum", Format("Netzbrummen bei %.0f Hz", m_humHz)});
     if (m_intendedNote > 0.0 && !m_fineFrequency)
         m_warnings.push_back({"coarse", "Frequenz verfeinern einschalten \u2013 ohne sie kein Schnitt"});
+    const cWarning uncertain = Uncertain(m_partials, m_intendedNote);
+    if (!uncertain.code.empty())
+        m_warnings.push_back(uncertain);
+}
+
+const cPartial* cAnalysis::Shown(const std::vector<cPartial>& partials, double intendedNote)
+{
+    const cPartial* shown = nullptr;
+    for (const cPartial& p : partials) {
+        if (intendedNote > 0.0 ? p.targetRatio == 1.0 : !p.hum && !shown)
+            shown = &p;
+    }
+    return shown;
+}
+
+cWarning cAnalysis::Uncertain(const std::vector<cPartial>& partials, double intendedNote)
+{
+    const cPartial* shown = Shown(partials, intendedNote);
+    double largest = 0.0;
+    for (const cPartial& p : partials) {
+        if (&p == shown || p.targetRatio != 0.0)
+            largest = std::max(largest, p.uncertaintyCents);
+    }
+    if (!(largest > kUncertainCents))
+        return {};
+    return {"uncertain", "Messung unsicher (\u00b1 " + Format("%.2f", largest) +
+                             " Cent) \u2013 Mikrofon n\u00e4her an den Stab, Raumhall meiden"};
 }

@@ -48,7 +48,7 @@ struct cPartial
 };
 
 // What the user should know before trusting a reading, as a code for scripts ("second-tone",
-// "hum", "far", "coarse", "clipped") and a German message.
+// "hum", "far", "coarse", "clipped", "uncertain") and a German message.
 struct cWarning
 {
     std::string code;
@@ -86,6 +86,16 @@ public:
     // for it (dB) may be a neighbouring bar ringing along.
     static constexpr double kSecondToneWindow = 300.0;
     static constexpr double kSecondToneDb = 20.0;
+
+    // The partial shown large: against an intended note the one that answers its ratio 1,
+    // otherwise the first that is no hum; null for none.
+    static const cPartial* Shown(const std::vector<cPartial>& partials, double intendedNote);
+    // A partial known to no better than this (cents) makes a cut a guess.
+    static constexpr double kUncertainCents = 1.0;
+    // Where the partial shown large or one that answers a target is known to no better than
+    // kUncertainCents: the warning "uncertain" with the largest of their uncertainties; a
+    // warning with an empty code otherwise.
+    static cWarning Uncertain(const std::vector<cPartial>& partials, double intendedNote);
 
     // Each partial's frequency between the bins instead of its bin's centre: from the fit of
     // a decaying tone from the strike on (cDecayFit), or where that fails, the maximum of the

@@ -57,6 +57,11 @@ const char* const kMigrations[] = {
     "ALTER TABLE bar_step ADD COLUMN thickness_mm_before TEXT;"
     "ALTER TABLE bar_step ADD COLUMN length_mm_before REAL;"
     "ALTER TABLE project ADD COLUMN bench TEXT NOT NULL DEFAULT '';",
+    // 3 -> 4: what fine frequency read of each row beside its decay; NULL where it read
+    // nothing, as in every row stored before.
+    "ALTER TABLE row ADD COLUMN uncertainty_cents REAL;"
+    "ALTER TABLE row ADD COLUMN beat_hz REAL;"
+    "ALTER TABLE row ADD COLUMN glide_cents REAL;",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == cProject::kSchemaVersion);
 
@@ -320,8 +325,9 @@ bool cProject::Store(cStoredStrike& strike, std::string& error)
         Statement insert(m_db,
                          "INSERT INTO row (strike, position, note, frequency, cent, target,"
                          " target_frequency, deviation, frequency_hz, cents, target_ratio,"
-                         " target_cents, decay_seconds, target_frequency_hz, level_db)"
-                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                         " target_cents, decay_seconds, target_frequency_hz, level_db,"
+                         " uncertainty_cents, beat_hz, glide_cents)"
+                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert.Bind(1, strike.id);
         insert.Bind(2, static_cast<int64_t>(k));
         insert.Bind(3, row.note);
@@ -343,6 +349,13 @@ bool cProject::Store(cStoredStrike& strike, std::string& error)
             insert.Bind(15, row.levelDb);
         else
             insert.BindNull(15);
+        const double read[] = {row.uncertaintyCents, row.beatHz, row.glideCents};
+        for (int i = 0; i < 3; ++i) {
+            if (read[i] != 0.0 && std::isfinite(read[i]))
+                insert.Bind(16 + i, read[i]);
+            else
+                insert.BindNull(16 + i);
+        }
         if (!insert.Ok() || insert.Step() != SQLITE_DONE)
             return fail(sqlite3_errmsg(m_db));
     }
@@ -409,7 +422,8 @@ bool cProject::Read(int64_t id, bool withSamples, cStoredStrike& strike) const
     strike.rows.clear();
     Statement rows(m_db,
                    "SELECT note, frequency, cent, target, target_frequency, deviation, frequency_hz,"
-                   " cents, target_ratio, target_cents, decay_seconds, target_frequency_hz, level_db"
+                   " cents, target_ratio, target_cents, decay_seconds, target_frequency_hz, level_db,"
+                   " uncertainty_cents, beat_hz, glide_cents"
                    " FROM row WHERE strike = ?"
                    " ORDER BY position");
     rows.Bind(1, id);
@@ -419,6 +433,12 @@ bool cProject::Read(int64_t id, bool withSamples, cStoredStrike& strike) const
                                rows.Text(5), rows.Real(6), rows.Real(7), rows.Real(8), rows.Real(9),
                                decay > 0.0 && std::isfinite(decay) ? decay : 0.0, rows.Real(11),
                                rows.Null(12) ? std::numeric_limits<double>::quiet_NaN() : rows.Real(12)});
+        cStoredRow& row = strike.rows.back();
+        double* read[] = {&row.uncertaintyCents, &row.beatHz, &row.glideCents};
+        for (int i = 0; i < 3; ++i) {
+            const double value = rows.Null(13 + i) ? 0.0 : rows.Real(13 + i);
+            *read[i] = std::isfinite(value) ? value : 0.0;
+        }
     }
     return true;
 }
@@ -530,7 +550,8 @@ bool cProject::ExportCsv(const std::string& path, const cCsvFormat& format, std:
     std::vector<std::string> header = {
         "Stab", "Länge (mm)", "Breite (mm)", "Zeit", "Abtastrate (Hz)", "FFT-Größe", "Fenster", "Kammerton (Hz)",
         "Sollton (Hz)", "Stimmziel", "Frequenz verfeinert", "Mindestpegel (dB)", "Zeile", "Note", "Frequenz (Hz)",
-        "Cent", "Zielverhältnis", "Sollfrequenz (Hz)", "Abweichung (Cent)", "Abklingzeit (s)", "Pegel (dB)"};
+        "Cent", "Zielverhältnis", "Sollfrequenz (Hz)", "Abweichung (Cent)", "Abklingzeit (s)", "Pegel (dB)",
+        "Unsicherheit (Cent)", "Schwebung (Hz)"};
     for (std::string& name : header)
         name = CsvCell(name, format);
     std::string lines = CsvLine(header, format);
@@ -563,7 +584,9 @@ bool cProject::ExportCsv(const std::string& path, const cCsvFormat& format, std:
                  CsvNumber("%.4f", r.targetFrequencyHz, format, answers && r.targetFrequencyHz > 0.0),
                  CsvNumber("%.3f", r.targetCents, format, answers),
                  CsvNumber("%.3f", r.decaySeconds, format, r.decaySeconds > 0.0),
-                 CsvNumber("%.1f", r.levelDb, format)},
+                 CsvNumber("%.1f", r.levelDb, format),
+                 CsvNumber("%.3f", r.uncertaintyCents, format, r.uncertaintyCents > 0.0),
+                 CsvNumber("%.3f", r.beatHz, format, r.beatHz > 0.0)},
                 format);
         }
     }

@@ -27,6 +27,11 @@ struct cStoredRow
     // dB below the strike's strongest partial (0 for that one); NaN where not known (rows
     // stored before it was kept).
     double levelDb = std::numeric_limits<double>::quiet_NaN();
+    // As the reading read them with fine frequency (cPartial); 0: none, also in rows stored
+    // before they were kept.
+    double uncertaintyCents = 0.0;
+    double beatHz = 0.0;
+    double glideCents = 0.0;
 };
 
 // A strike as it was captured and analysed: its samples and every setting that decided
@@ -55,7 +60,7 @@ struct cStoredStrike
 class cProject
 {
 public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     cProject() = default;
     ~cProject();

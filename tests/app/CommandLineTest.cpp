@@ -774,4 +774,139 @@ TEST(CommandLineBar, HintsToleranceAndARefusalWhereAPartialIsFar)
     std::filesystem::remove(path);
 }
 
+std::string Fixed(const char* format, double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// A partial as a reading gives it, its texts as the table shows them.
+cPartial Partial(const char* note, double frequency, double ratio, double uncertainty, double beat, double glide)
+{
+    cPartial p;
+    p.noteText = note;
+    p.frequency = frequency;
+    p.frequencyText = Fixed("%4.2f Hz", frequency);
+    p.cents = 1.0;
+    p.centText = "+1.00 Cent";
+    p.decaySeconds = 2.5;
+    p.targetRatio = ratio;
+    if (ratio != 0.0) {
+        p.targetText = Fixed("%g\u00d7", ratio);
+        p.targetFrequency = frequency;
+        p.targetFrequencyText = p.frequencyText;
+        p.targetCents = 1.0;
+        p.targetCentText = "+1.00 Cent";
+    }
+    p.uncertaintyCents = uncertainty;
+    p.beatHz = beat;
+    p.glideCents = glide;
+    return p;
+}
+
+// The uncertainty and the beat are cells after the targets' and before the decay time, as
+// the window's table has them, and only where the reading read them.
+TEST(CommandLineRows, UncertaintyAndBeatAreCellsWhereTheReadingHasThem)
+{
+    const std::vector<cPartial> read = {Partial("C5", 525.88, 1.0, 0.034, 0.0, 0.0),
+                                        Partial("C7", 2103.5, 4.0, 0.0, 1.256, 0.0)};
+    std::vector<cPartial> unread = read;
+    for (cPartial& p : unread)
+        p.uncertaintyCents = p.beatHz = 0.0;
+    struct Case
+    {
+        const char* name;
+        bool fine;
+        bool target;
+        bool decay;
+        const std::vector<cPartial>* partials;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"coarse", false, false, false, &read, {"C5\t525.88 Hz\t+1.00 Cent", "C7\t2103.50 Hz\t+1.00 Cent"}},
+        {"fine, none read", true, true, true, &unread,
+         {"C5\t525.88 Hz\t+1.00 Cent\t1\u00d7\t525.88 Hz\t+1.00 Cent\t2.50 s",
+          "C7\t2103.50 Hz\t+1.00 Cent\t4\u00d7\t2103.50 Hz\t+1.00 Cent\t2.50 s"}},
+        {"fine", true, false, false, &read,
+         {"C5\t525.88 Hz\t+1.00 Cent\t0.03\t", "C7\t2103.50 Hz\t+1.00 Cent\t\t1.26 Hz"}},
+        {"fine with target and decay", true, true, true, &read,
+         {"C5\t525.88 Hz\t+1.00 Cent\t1\u00d7\t525.88 Hz\t+1.00 Cent\t0.03\t\t2.50 s",
+          "C7\t2103.50 Hz\t+1.00 Cent\t4\u00d7\t2103.50 Hz\t+1.00 Cent\t\t1.26 Hz\t2.50 s"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cReadingSettings reading;
+        reading.fineFrequency = c.fine;
+        if (c.target)
+            reading.targetRatios = {1.0, 4.0, 10.0};
+        std::ostringstream out;
+        cCommandLine::PrintTable(out, reading, c.decay, *c.partials);
+        EXPECT_EQ(Lines(out.str()), c.lines);
+    }
+}
+
+// With fine frequency each row says what was read, null where nothing was, beside every
+// field it had before; without it, the rows are as they were.
+TEST(CommandLineRows, JsonRowsCarryUncertaintyBeatAndGlide)
+{
+    const std::vector<cPartial> partials = {Partial("C5", 525.88, 1.0, 0.034, 0.0, -2.5),
+                                            Partial("C7", 2103.5, 4.0, 0.0, 1.256, 0.0)};
+    const std::vector<std::string> before = {"note", "frequency", "cent", "frequencyHz", "cents", "target",
+                                             "targetFrequency", "deviation", "targetRatio", "targetCents"};
+    for (const bool fine : {false, true}) {
+        SCOPED_TRACE(fine ? "fine" : "coarse");
+        cReadingSettings reading;
+        reading.fineFrequency = fine;
+        reading.targetRatios = {1.0, 4.0, 10.0};
+        std::ostringstream out;
+        cCommandLine::PrintJsonRows(out, reading, partials);
+        const nlohmann::json rows = nlohmann::json::parse(out.str());
+        ASSERT_EQ(rows.size(), 2u);
+        for (const nlohmann::json& row : rows) {
+            for (const std::string& field : before)
+                EXPECT_TRUE(row.contains(field)) << field;
+            EXPECT_EQ(row.size(), before.size() + (fine ? 4u : 0u)) << row;
+        }
+        if (!fine)
+            continue;
+        EXPECT_EQ(rows[0]["uncertaintyCents"], 0.034);
+        EXPECT_TRUE(rows[0]["beatHz"].is_null());
+        EXPECT_EQ(rows[0]["glideCents"], -2.5);
+        EXPECT_TRUE(rows[1]["uncertaintyCents"].is_null());
+        EXPECT_EQ(rows[1]["beatHz"], 1.256);
+        EXPECT_TRUE(rows[1]["glideCents"].is_null());
+        EXPECT_EQ(rows[1]["decaySeconds"], 2.5);
+    }
+}
+
+// An overdriven input is said at the top of the object, and on standard error beside the
+// rows; the exit status is that of any strike read.
+TEST_F(CommandLine, SaysWhetherTheInputWasOverdriven)
+{
+    const double f4 = cNoteTable(442.0).Find("F4")->frequency;
+    const std::string clipped = Recording("overdriven.wav", Bar(f4, 4.0, 1.5), 2.0);
+    const std::string said = "zelomar: \u00dcbersteuert \u2013 Eingangspegel verringern\n";
+    const std::pair<std::string, bool> cases[] = {{clipped, true}, {s_bar, false}};
+    for (const auto& [path, overdriven] : cases) {
+        SCOPED_TRACE(path);
+        for (const bool fine : {false, true}) {
+            std::vector<std::string> args = {"--analyze", path};
+            if (fine)
+                args.push_back("--fine");
+            const Result text = Analyze(args);
+            EXPECT_EQ(text.status, cCommandLine::Done);
+            EXPECT_FALSE(text.out.empty());
+            EXPECT_EQ(text.err.find(said) != std::string::npos, overdriven) << text.err;
+            args.push_back("--json");
+            const Result json = Analyze(args);
+            EXPECT_EQ(json.status, cCommandLine::Done);
+            const nlohmann::json parsed = nlohmann::json::parse(json.out);
+            ASSERT_TRUE(parsed["clipped"].is_boolean()) << json.out;
+            EXPECT_EQ(parsed["clipped"], overdriven);
+        }
+    }
+    std::filesystem::remove(clipped);
+}
+
 }  // namespace

@@ -1484,6 +1484,52 @@ TEST_F(MainWindow, EveryCombinationOfViewsHoldsFromTheSmallestWindowUp)
     std::filesystem::remove_all(folder);
 }
 
+// The uncertainty beneath the cents is a line more in the glance: in the smallest window,
+// with every combination of views, the window makes room for it when it comes.
+TEST_F(MainWindow, TheUncertaintyBeneathTheCentsHoldsFromTheSmallestWindowUp)
+{
+    const std::string folder = ProjectFolder();
+    ASSERT_TRUE(m_main->NewProject(folder + "/Marimba.zelomar"));
+    m_main->SetTargetRatios({1.0, 4.0, 10.0});
+    Toggle(MenuFineFrequency);
+    ASSERT_TRUE(Strike(BarCapture()));
+    ASSERT_TRUE(m_main->StoreBar(MarimbaBar("A4 rechts", "A4")));
+    ASSERT_TRUE(m_main->m_reading->m_barText->IsShown());
+    // The strike's rows, each known to a few hundredths of a cent.
+    const cReadingSettings settings = m_main->m_shown.settings;
+    const std::vector<cPartial> plain = m_main->m_shown.partials;
+    ASSERT_FALSE(plain.empty());
+    std::vector<cPartial> read = plain;
+    for (cPartial& p : read)
+        p.uncertaintyCents = 0.034;
+    const int ids[] = {MenuViewLiveAudio, MenuViewFft, MenuViewWaterfall, MenuViewProject, MenuViewBench};
+    const int combinations = 1 << std::size(ids);
+    for (int views = 0; views < combinations; ++views) {
+        for (std::size_t v = 0; v < std::size(ids); ++v) {
+            m_main->m_menuBar->Check(ids[v], (views >> v) & 1);
+            Command(ids[v]);
+        }
+        m_main->m_reading->Show(settings, plain);
+        ASSERT_FALSE(m_main->m_reading->m_uncertaintyText->IsShown());
+        const wxSize size(800, 600);
+        m_main->SetSize(size);
+        EXPECT_TRUE(PumpUntil([&] { return m_main->GetSize().x == size.x; }));
+        ASSERT_TRUE(zelomar::test::PumpUntilDrawn(*m_main));
+        // Comes after the window has taken its size without it.
+        m_main->m_reading->Show(settings, read);
+        ASSERT_TRUE(zelomar::test::PumpUntilDrawn(*m_main));
+        ASSERT_TRUE(zelomar::test::PumpTicks(*m_main, 2));
+        const wxString combination = wxString::Format("views %d", views);
+        EXPECT_TRUE(m_main->m_reading->m_uncertaintyText->IsShownOnScreen()) << combination;
+        EXPECT_EQ(m_main->m_reading->m_uncertaintyText->GetLabel(), L"\u00b1 0.03 Cent") << combination;
+        EXPECT_TRUE(PumpUntil([&] { return TextsAllocated(m_main); })) << combination;
+        EXPECT_EQ(ClippedTexts(m_main), std::vector<std::string>()) << combination;
+        EXPECT_EQ(GtkWarnings(), std::vector<std::string>()) << combination;
+        GtkWarnings().clear();
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(MainWindow, TheDecayColumnComesWithFineFrequencyAndGoesWhereTheRowsGo)
 {
     const double c5 = m_main->m_noteTable->m_notes[51].frequency;
@@ -1523,6 +1569,34 @@ TEST_F(MainWindow, TheDecayColumnComesWithFineFrequencyAndGoesWhereTheRowsGo)
     Toggle(MenuShowDecay);
     cMain* main = Restart(m_main);
     EXPECT_TRUE(main->m_menuBar->IsChecked(MenuShowDecay));
+    std::filesystem::remove_all(folder);
+}
+
+// Stored, each row keeps what fine frequency read of its partial, nothing where it read
+// nothing.
+TEST_F(MainWindow, AStoredStrikeKeepsEachRowsUncertaintyBeatAndGlide)
+{
+    const std::string folder = ProjectFolder();
+    ASSERT_TRUE(m_main->NewProject(folder + "/Marimba.zelomar"));
+    Toggle(MenuFineFrequency);
+    ASSERT_TRUE(Strike(BarCapture()));
+    std::vector<cPartial>& partials = m_main->m_shown.partials;
+    ASSERT_EQ(partials.size(), 3u);
+    const double read[3][3] = {{0.034, 0.0, -2.5}, {0.0, 1.256, 0.0}, {12.5, 0.75, 3.0}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        partials[k].uncertaintyCents = read[k][0];
+        partials[k].beatHz = read[k][1];
+        partials[k].glideCents = read[k][2];
+    }
+    ASSERT_TRUE(m_main->StoreStrike("A4 links"));
+    const std::vector<cStoredStrike> stored = m_main->m_project->Strikes();
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_EQ(stored[0].rows.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(stored[0].rows[k].uncertaintyCents, read[k][0]) << k;
+        EXPECT_EQ(stored[0].rows[k].beatHz, read[k][1]) << k;
+        EXPECT_EQ(stored[0].rows[k].glideCents, read[k][2]) << k;
+    }
     std::filesystem::remove_all(folder);
 }
 

@@ -238,4 +238,59 @@ TEST(Analysis, WarnsOfWhatItHearsBesideTheBar)
     }
 }
 
+// A partial as the table shows it, with what a reading judges it by.
+cPartial Row(double frequency, double uncertainty, double ratio = 0.0, bool hum = false)
+{
+    cPartial p;
+    p.frequency = frequency;
+    p.uncertaintyCents = uncertainty;
+    p.targetRatio = ratio;
+    p.hum = hum;
+    return p;
+}
+
+// Only the partials a cut is worked out from make a reading uncertain: the one shown large
+// and those that answer a target, never a stray tone or hum beside them.
+TEST(Analysis, UncertainWhereAPartialTheReadingIsJudgedByIsKnownLoosely)
+{
+    struct Judged
+    {
+        const char* name;
+        std::vector<cPartial> partials;
+        double intended;
+        std::string message;  // empty: no warning
+    };
+    const std::string said = "Messung unsicher (\u00b1 ";
+    const std::string advice = " Cent) \u2013 Mikrofon n\u00e4her an den Stab, Raumhall meiden";
+    const Judged cases[] = {
+        {"no partials", {}, 0.0, ""},
+        {"none read", {Row(440.0, 0.0), Row(1760.0, 0.0)}, 0.0, ""},
+        {"the lowest, loosely", {Row(440.0, 1.5), Row(1760.0, 0.2)}, 0.0, said + "1.50" + advice},
+        {"exactly one cent is still enough", {Row(440.0, 1.0)}, 0.0, ""},
+        {"just above one cent, though it reads 1.00", {Row(440.0, 1.004)}, 0.0, said + "1.00" + advice},
+        {"a stray overtone without a target", {Row(440.0, 0.1), Row(1000.0, 7.0)}, 0.0, ""},
+        {"hum below the bar is not shown large", {Row(50.0, 9.0, 0.0, true), Row(440.0, 0.3)}, 0.0, ""},
+        {"the largest of the targets", {Row(440.0, 0.5, 1.0), Row(1760.0, 2.25, 4.0), Row(4400.0, 1.75, 10.0)}, 0.0,
+         said + "2.25" + advice},
+        {"against the note, the fundamental rather than the lowest",
+         {Row(300.0, 4.0), Row(440.0, 1.25, 1.0), Row(1760.0, 0.5, 4.0)}, 440.0, said + "1.25" + advice},
+        {"against the note, a partial that answers nothing", {Row(300.0, 4.0), Row(440.0, 0.2, 1.0)}, 440.0, ""},
+    };
+    for (const Judged& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cWarning warning = cAnalysis::Uncertain(c.partials, c.intended);
+        EXPECT_EQ(warning.message, c.message);
+        EXPECT_EQ(warning.code, c.message.empty() ? "" : "uncertain");
+    }
+}
+
+TEST(Analysis, TheNoteShownLargeIsTheFundamentalOrTheLowestThatIsNoHum)
+{
+    const std::vector<cPartial> partials = {Row(50.0, 0.0, 0.0, true), Row(300.0, 0.0), Row(440.0, 0.0, 1.0)};
+    EXPECT_EQ(cAnalysis::Shown(partials, 0.0), &partials[1]);
+    EXPECT_EQ(cAnalysis::Shown(partials, 440.0), &partials[2]);
+    EXPECT_EQ(cAnalysis::Shown({partials[0], partials[1]}, 440.0), nullptr);
+    EXPECT_EQ(cAnalysis::Shown({partials[0]}, 0.0), nullptr);
+}
+
 } // namespace

@@ -190,7 +190,8 @@ TEST_F(Projects, ExportedCsvHasANamedColumnPerNumberAndALinePerRow)
     const std::vector<std::string> header = {
         "Stab", "Länge (mm)", "Breite (mm)", "Zeit", "Abtastrate (Hz)", "FFT-Größe", "Fenster", "Kammerton (Hz)",
         "Sollton (Hz)", "Stimmziel", "Frequenz verfeinert", "Mindestpegel (dB)", "Zeile", "Note", "Frequenz (Hz)",
-        "Cent", "Zielverhältnis", "Sollfrequenz (Hz)", "Abweichung (Cent)", "Abklingzeit (s)", "Pegel (dB)"};
+        "Cent", "Zielverhältnis", "Sollfrequenz (Hz)", "Abweichung (Cent)", "Abklingzeit (s)", "Pegel (dB)",
+        "Unsicherheit (Cent)", "Schwebung (Hz)"};
     EXPECT_EQ(records[0], header);
     auto column = [&](const char* name) {
         return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
@@ -798,7 +799,153 @@ TEST_F(Projects, AVersionTwoProjectOpensWithItsBarsAndStepsAndTakesTheNewFields)
         EXPECT_EQ(ShapeInFile(path, "f4"), before);
         EXPECT_FALSE(project.UndoStep("F4", error));
     }
-    EXPECT_EQ(IntInFile(path, "PRAGMA user_version"), 3);
+    EXPECT_EQ(IntInFile(path, "PRAGMA user_version"), cProject::kSchemaVersion);
+}
+
+// What fine frequency read of each row comes back as it was stored; nothing read is NULL in
+// the file and 0 in the row.
+TEST_F(Projects, ARowsUncertaintyBeatAndGlideAreStoredAndNoneIsNull)
+{
+    struct Read
+    {
+        double uncertainty, beat, glide;
+        double back[3];  // as read back
+    };
+    const Read rows[] = {
+        {0.034, 1.256, -2.5, {0.034, 1.256, -2.5}},
+        {1.0 / 3.0, 0.0, 0.0, {1.0 / 3.0, 0.0, 0.0}},
+        {0.0, 0.0, 7.0, {0.0, 0.0, 7.0}},
+        {NAN, HUGE_VAL, NAN, {0.0, 0.0, 0.0}},
+    };
+    const std::string path = Path("read.zelomar");
+    {
+        cProject project;
+        std::string error;
+        ASSERT_TRUE(project.Create(path, "Marimba", error)) << error;
+        cStoredStrike s = Strike("A4", 0.2f, std::size(rows));
+        for (std::size_t k = 0; k < std::size(rows); ++k) {
+            s.rows[k].uncertaintyCents = rows[k].uncertainty;
+            s.rows[k].beatHz = rows[k].beat;
+            s.rows[k].glideCents = rows[k].glide;
+        }
+        ASSERT_TRUE(project.Store(s, error)) << error;
+    }
+    cProject project;
+    std::string error;
+    ASSERT_TRUE(project.Open(path, error)) << error;
+    const std::vector<cStoredRow> back = project.Strikes()[0].rows;
+    ASSERT_EQ(back.size(), std::size(rows));
+    for (std::size_t k = 0; k < back.size(); ++k) {
+        EXPECT_EQ(back[k].uncertaintyCents, rows[k].back[0]) << k;
+        EXPECT_EQ(back[k].beatHz, rows[k].back[1]) << k;
+        EXPECT_EQ(back[k].glideCents, rows[k].back[2]) << k;
+        EXPECT_EQ(back[k].levelDb, -6.0 * static_cast<double>(k)) << "the other numbers stay where they were";
+    }
+    EXPECT_EQ(IntInFile(path, "SELECT count(*) FROM row WHERE uncertainty_cents IS NULL"), 2);
+    EXPECT_EQ(IntInFile(path, "SELECT count(*) FROM row WHERE beat_hz IS NULL"), 3);
+    EXPECT_EQ(IntInFile(path, "SELECT count(*) FROM row WHERE glide_cents IS NULL"), 2);
+}
+
+// A project as the third version wrote it: its rows read nothing of uncertainty, beat or
+// glide, and new rows keep them.
+TEST_F(Projects, AVersionThreeProjectOpensWithItsRowsAndTakesWhatFineFrequencyReads)
+{
+    const std::string path = Path("three.zelomar");
+    ExecRaw(path,
+            "PRAGMA application_id = 1514490959;"
+            "CREATE TABLE project (name TEXT NOT NULL, bench TEXT NOT NULL DEFAULT '');"
+            "CREATE TABLE strike (id INTEGER PRIMARY KEY, time TEXT NOT NULL, bar TEXT NOT NULL,"
+            " samples BLOB NOT NULL, sample_rate INTEGER NOT NULL, fft_size INTEGER NOT NULL,"
+            " window INTEGER NOT NULL, reference_pitch REAL NOT NULL, target_ratios TEXT NOT NULL,"
+            " fine_frequency INTEGER NOT NULL, level_floor REAL, intended_note_hz REAL, bar_steps INTEGER);"
+            "CREATE TABLE row (strike INTEGER NOT NULL REFERENCES strike(id) ON DELETE CASCADE,"
+            " position INTEGER NOT NULL, note TEXT, frequency TEXT, cent TEXT, target TEXT,"
+            " target_frequency TEXT, deviation TEXT, frequency_hz REAL, cents REAL, target_ratio REAL,"
+            " target_cents REAL, decay_seconds REAL, target_frequency_hz REAL, level_db REAL,"
+            " PRIMARY KEY (strike, position));"
+            "CREATE TABLE bar (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, name TEXT NOT NULL,"
+            " note TEXT NOT NULL, target_ratios TEXT NOT NULL, length_mm REAL NOT NULL,"
+            " width_mm REAL NOT NULL, thickness_mm TEXT NOT NULL, preset TEXT NOT NULL,"
+            " density_kg_m3 REAL NOT NULL, youngs_gpa REAL, e_over_g REAL NOT NULL,"
+            " tolerance_cents REAL NOT NULL DEFAULT 1);"
+            "CREATE TABLE bar_step (id INTEGER PRIMARY KEY,"
+            " bar INTEGER NOT NULL REFERENCES bar(id) ON DELETE CASCADE, time TEXT NOT NULL,"
+            " cuts_mm TEXT NOT NULL, trim_mm_each_end REAL NOT NULL, cut_end_depths_mm TEXT,"
+            " cents_before TEXT NOT NULL DEFAULT '', thickness_mm_before TEXT, length_mm_before REAL);"
+            "PRAGMA user_version = 3;"
+            "INSERT INTO project (name) VALUES ('Drei');"
+            "INSERT INTO strike VALUES (4, '2026-02-01T10:00:00Z', 'F4', x'0000803f', 48000, 4096, 1, 442.0,"
+            " '1 4 10', 1, NULL, 349.23, 2);"
+            "INSERT INTO row VALUES (4, 0, 'F4', '349.50 Hz', '+1.00 Cent', '1\u00d7', '349.23 Hz',"
+            " '+1.34 Cent', 349.5, 1.0, 1.0, 1.34, 2.5, 349.23, 0.0);");
+    std::string error;
+    {
+        cProject project;
+        ASSERT_TRUE(project.Open(path, error)) << error;
+        EXPECT_EQ(project.m_name, "Drei");
+        const std::vector<cStoredStrike> strikes = project.Strikes();
+        ASSERT_EQ(strikes.size(), 1u);
+        EXPECT_EQ(strikes[0].barSteps, 2);
+        ASSERT_EQ(strikes[0].rows.size(), 1u);
+        const cStoredRow& old = strikes[0].rows[0];
+        EXPECT_EQ(old.decaySeconds, 2.5);
+        EXPECT_EQ(old.levelDb, 0.0);
+        EXPECT_EQ(old.uncertaintyCents, 0.0);
+        EXPECT_EQ(old.beatHz, 0.0);
+        EXPECT_EQ(old.glideCents, 0.0);
+        cStoredStrike s = Strike("F4", 0.3f, 1);
+        s.rows[0].uncertaintyCents = 0.25;
+        s.rows[0].beatHz = 0.5;
+        s.rows[0].glideCents = -1.5;
+        ASSERT_TRUE(project.Store(s, error)) << error;
+    }
+    EXPECT_EQ(IntInFile(path, "PRAGMA user_version"), cProject::kSchemaVersion);
+    cProject project;
+    ASSERT_TRUE(project.Open(path, error)) << error;
+    const std::vector<cStoredStrike> strikes = project.Strikes();
+    ASSERT_EQ(strikes.size(), 2u);
+    EXPECT_EQ(strikes[1].rows[0].uncertaintyCents, 0.25);
+    EXPECT_EQ(strikes[1].rows[0].beatHz, 0.5);
+    EXPECT_EQ(strikes[1].rows[0].glideCents, -1.5);
+}
+
+// The uncertainty and the beat in the user's own decimal format, empty where none was read.
+TEST_F(Projects, ExportedCsvHasTheUncertaintyAndTheBeatOfEachRow)
+{
+    cProject project;
+    std::string error;
+    ASSERT_TRUE(project.Create(Path("p.zelomar"), "Marimba", error)) << error;
+    cStoredStrike s = Strike("F4", 0.1f, 3);
+    s.rows[0].uncertaintyCents = 0.0344;
+    s.rows[1].beatHz = 1.2564;
+    s.rows[2].uncertaintyCents = 12.5;
+    s.rows[2].beatHz = 0.75;
+    ASSERT_TRUE(project.Store(s, error)) << error;
+    const struct
+    {
+        cCsvFormat format;
+        std::vector<std::pair<std::string, std::string>> cells;  // uncertainty, beat of each row
+    } cases[] = {
+        {{';', ','}, {{"0,034", ""}, {"", "1,256"}, {"12,500", "0,750"}}},
+        {{',', '.'}, {{"0.034", ""}, {"", "1.256"}, {"12.500", "0.750"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format.separator);
+        const std::string path = Path("p.csv");
+        ASSERT_TRUE(project.ExportCsv(path, c.format, error)) << error;
+        const auto records = ReadCsv(path, c.format.separator);
+        ASSERT_EQ(records.size(), 1u + 3u);
+        const std::vector<std::string>& header = records[0];
+        const auto uncertainty = std::find(header.begin(), header.end(), "Unsicherheit (Cent)") - header.begin();
+        const auto beat = std::find(header.begin(), header.end(), "Schwebung (Hz)") - header.begin();
+        ASSERT_LT(static_cast<std::size_t>(beat), header.size());
+        EXPECT_EQ(beat, uncertainty + 1) << "the beat after the uncertainty";
+        for (std::size_t r = 0; r < 3; ++r) {
+            ASSERT_EQ(records[r + 1].size(), header.size());
+            EXPECT_EQ(records[r + 1][uncertainty], c.cells[r].first) << r;
+            EXPECT_EQ(records[r + 1][beat], c.cells[r].second) << r;
+        }
+    }
 }
 
 TEST_F(Projects, IntendedNotesTolerancesAndStepDetailsComeBackAfterReopening)
