@@ -23,7 +23,7 @@ constexpr uint32_t kSmallestRingingSize = 16384;
 constexpr double kSideLobeBins = 5.0;
 // Partials closer together than this are read as one ring of up to two modes: a split mode,
 // a bending mode beside a torsional one. Apart, each gets a band of its own.
-constexpr double kCloseModesHz = 8.0;
+constexpr double kCloseModesHz = 16.0;
 
 double Cents(double f, double reference)
 {
@@ -341,42 +341,45 @@ void cAnalysis::FitDecays(const std::vector<double>& capture, const cDecayFit::c
         }
         return group;
     };
-    std::vector<bool> read(count, false);
-    for (std::size_t k = 0; k < count; ++k) {
-        if (closest(k) != k)
-            continue;
+    // The nearest other component, leaving out the rows of the group when `group`: another
+    // partial, the partial's own image at -f (and at the rate's other side), a constant
+    // offset at 0 Hz.
+    auto separation = [&](std::size_t k, bool group) {
         const double frequency = rings[k].frequency;
-        // The nearest other component outside the group: another partial, the partial's own
-        // image at -f (and at the rate's other side), a constant offset at 0 Hz.
-        double separation = std::min(frequency, rate - 2.0 * frequency);
+        double nearest = std::min(frequency, rate - 2.0 * frequency);
         for (std::size_t j = 0; j < count; ++j) {
             const double distance = std::fabs(positions[j] - positions[k]) * binWidth;
-            if (j != k && distance >= kCloseModesHz)
-                separation = std::min(separation, distance);
+            if (j != k && (!group || distance >= kCloseModesHz))
+                nearest = std::min(nearest, distance);
         }
+        return nearest;
+    };
+    std::vector<bool> read(count, false);
+    for (std::size_t k = 0; k < count; ++k) {
         cDecayFit::cRing ring;
-        if (m_fit.Read(capture, ringing, rate, frequency, separation, ring)) {
+        if (closest(k) == k && m_fit.Read(capture, ringing, rate, rings[k].frequency, separation(k, true), ring)) {
             rings[k] = ring;
             read[k] = true;
         }
     }
-    // The other rows of a group read: the weaker mode where the group's fit resolves one,
-    // else nothing of their own.
+    // The other rows of a group: the weaker mode where the group's fit resolves one, else
+    // each read in a band of its own.
     std::vector<bool> keep(count, true);
     std::vector<bool> weakerTaken(count, false);
     for (std::size_t j = 0; j < count; ++j) {
         const std::size_t k = closest(j);
-        if (k == j || !read[k])
+        if (k == j)
             continue;
-        keep[j] = false;
-        if (rings[k].weakerHz > 0.0 && !weakerTaken[k]) {
-            cDecayFit::cRing weaker;
-            weaker.frequency = rings[k].weakerHz;
-            weaker.decaySeconds = rings[k].weakerDecaySeconds;
-            weaker.uncertaintyCents = rings[k].weakerUncertaintyCents;
-            rings[j] = weaker;
-            keep[j] = true;
+        cDecayFit::cRing ring;
+        if (read[k] && rings[k].weakerHz > 0.0) {
+            keep[j] = !weakerTaken[k];
+            ring.frequency = rings[k].weakerHz;
+            ring.decaySeconds = rings[k].weakerDecaySeconds;
+            ring.uncertaintyCents = rings[k].weakerUncertaintyCents;
+            rings[j] = ring;
             weakerTaken[k] = true;
+        } else if (m_fit.Read(capture, ringing, rate, rings[j].frequency, separation(j, false), ring)) {
+            rings[j] = ring;
         }
     }
     std::vector<cPeak> keptPeaks;

@@ -474,13 +474,22 @@ constexpr double kNormal95 = 1.96;
 // this many times the noise of a tail that has stopped falling.
 constexpr double kBlockSeconds = 0.02;
 constexpr double kRingAboveNoise = 3.0;
+constexpr double kNoiseBelowLoudest = 0.01;
 // Two modes are told apart only where the pair fits this much better than one tone, and
 // lie at least this far apart.
 constexpr double kPairGain = 0.25;
 constexpr double kPairSignificance = 100.0;
-// What one tone leaves unexplained on a clean strike (-40 dB).
+// Two modes stand for a ring only where they follow it to within 30 dB: a swell that glides
+// is followed by a pair no better than that.
+constexpr double kPairMisfit = 1e-3;
+// What one tone leaves unexplained of the whole ring on a clean strike (-40 dB).
 constexpr double kSurelyOne = 1e-4;
 constexpr double kLeastBeatHz = 0.1;
+// Over less than half a beat, a swell fits as well as two modes.
+constexpr double kLeastBeats = 0.5;
+// A mode that dies more than twice as fast as the other is the strike's transient (a swell,
+// a glide), not a mode of the bar.
+constexpr double kFasterWeaker = 2.0;
 // A weaker mode gets a reading of its own from 20 dB below the stronger on.
 constexpr double kWeakerShare = 0.01;
 constexpr double kToldApart = 0.1;
@@ -490,6 +499,8 @@ constexpr double kToldApart = 0.1;
 constexpr double kEarlySeconds = 0.1;
 constexpr double kLateShare = 0.25;
 constexpr double kGlideNoise = 3.0;
+// How far, in its noise, the ring's slope may depart from the model's before it is the reading.
+constexpr double kDeparture = 3.0;
 constexpr double kLeastGlideCents = 0.5;
 constexpr double kCentsPerOctave = 1200.0;
 
@@ -499,7 +510,8 @@ double CentsOf(double hz, double frequency)
 }
 
 // The samples the partial rings in: all of them, unless the envelope's last quarter has
-// stopped falling (noise), then up to where the envelope first falls near that level.
+// stopped falling 20 dB or more below its loudest (noise), then up to where the envelope
+// first falls near that level.
 std::size_t RingLength(const std::vector<Complex>& z, double decimatedRate)
 {
     const std::size_t block = std::max<std::size_t>(1, static_cast<std::size_t>(kBlockSeconds * decimatedRate));
@@ -525,6 +537,10 @@ std::size_t RingLength(const std::vector<Complex>& z, double decimatedRate)
     std::nth_element(last.begin(), last.begin() + static_cast<std::ptrdiff_t>(last.size() / 2), last.end());
     const double noise = last[last.size() / 2];
     const std::size_t loudest = static_cast<std::size_t>(std::max_element(energy.begin(), energy.end()) - energy.begin());
+    // A ring that decays slowly looks steady over a short capture: its end is noise only
+    // far below its loudest.
+    if (noise > kNoiseBelowLoudest * energy[loudest])
+        return z.size();
     for (std::size_t b = loudest; b < energy.size(); ++b) {
         if (energy[b] < kRingAboveNoise * noise)
             return std::max((b + 1) * block, std::min(z.size(), kFewestSamples + 1));
@@ -597,7 +613,15 @@ bool FitPair(const std::vector<Complex>& z, Modes<2>& pair)
             a * static_cast<double>(z.size()) < -kLeastFall)
             return false;
     }
-    return Misfit<2>(z, pair) <= kLargestMisfit;
+    return Misfit<2>(z, pair) <= kPairMisfit;
+}
+
+double Power(const std::vector<Complex>& z)
+{
+    double power = 0.0;
+    for (const Complex& x : z)
+        power += std::norm(x);
+    return power;
 }
 
 // A mode's energy over the samples.
@@ -652,8 +676,11 @@ bool cDecayFit::Read(const std::vector<double>& capture, const cRinging& ringing
     double bandCentre = frequency;
     double w = 0.0;
     Model one{};
-    const bool fitted = Demodulate(capture, first, ringing.end, sampleRate, frequency, step) > 0 &&
-                        FitExponential(m_band, one);
+    bool fitted = Demodulate(capture, first, end, sampleRate, frequency, step) > 0;
+    if (fitted) {
+        m_band.resize(RingLength(m_band, decimatedRate));
+        fitted = FitExponential(m_band, one);
+    }
     const bool single = fitted && OneTone(m_band, one);
     if (!single) {
         // Any other ring: from the strike to where the partial has died into the noise, in a
@@ -682,12 +709,14 @@ bool cDecayFit::Read(const std::vector<double>& capture, const cRinging& ringing
     double deviation = 0.0;
     Modes<2> pair{};
     bool paired = false;
-    if (!single || Misfit<1>(z, one) > kSurelyOne) {
+    if (!single || oneCost > kSurelyOne * Power(z)) {
         const bool fp = FitPair(z, pair);
         const double pairCost = Residual<2>(pair, z, nullptr);
         const double noise = pairCost / static_cast<double>(std::max<std::size_t>(count, 9) - 8);
         paired = fp && pairCost <= kPairGain * oneCost && oneCost - pairCost > kPairSignificance * noise &&
-                 std::fabs(pair.p[3] - pair.p[7]) * toHz >= kLeastBeatHz;
+                 std::fabs(pair.p[3] - pair.p[7]) * toHz >= kLeastBeatHz &&
+                 std::fabs(pair.p[3] - pair.p[7]) * static_cast<double>(count) >= kTwoPi * kLeastBeats &&
+                 std::max(pair.p[2], pair.p[6]) <= kFasterWeaker * std::max(std::min(pair.p[2], pair.p[6]), 0.0);
     }
     if (paired) {
         const int strong = Energy(pair.p, count) >= Energy(pair.p + 4, count) ? 0 : 1;
@@ -717,21 +746,50 @@ bool cDecayFit::Read(const std::vector<double>& capture, const cRinging& ringing
         deviation = Deviation<1>(z, one, 0);
         ring.decaySeconds = kLn1000 / (one.p[2] * decimatedRate);
     }
-    ring.frequency = bandCentre + w * toHz;
-
     // The ring with the other mode taken away, its lag products turned by the reading's slope.
     std::vector<Complex> products(count > 0 ? count - 1 : 0);
     const Complex turn = std::polar(1.0, -w);
-    double total = 0.0;
+    double total = 0.0, squares = 0.0;
     for (std::size_t k = 0; k + 1 < count; ++k) {
         const Complex a = other.empty() ? z[k] : z[k] - other[k];
         const Complex b = other.empty() ? z[k + 1] : z[k + 1] - other[k + 1];
         products[k] = b * std::conj(a) * turn;
         total += std::abs(products[k]);
+        squares += std::norm(products[k]);
     }
     const std::size_t parts = std::max<std::size_t>(2, std::min(kParts, products.size() / 2));
     if (!(total > 0.0) || products.size() < 2 * parts)
         return false;
+
+    // The noise of the slope of single samples: how it differs from that kOrder samples on,
+    // past the band's correlation, which a glide hardly touches. A sum of slopes weighed by
+    // w_k then has the variance jitter kOrder sum w_k^2 / (sum w_k)^2.
+    double jitter = 0.0, jitterWeight = 0.0;
+    for (std::size_t k = 0; k + kOrder < products.size(); ++k) {
+        const double step = std::arg(products[k + kOrder] * std::conj(products[k]));
+        const double weight = std::min(std::abs(products[k]), std::abs(products[k + kOrder]));
+        jitter += weight * step * step / 2.0;
+        jitterWeight += weight;
+    }
+    jitter = jitterWeight > 0.0 ? jitter / jitterWeight : 0.0;
+    auto variance = [&](double weight, double squaresOf) {
+        return weight > 0.0 ? jitter * kOrder * squaresOf / (weight * weight) : HUGE_VAL;
+    };
+
+    // The energy-weighted slope of the ring against the model's: where a model stands for
+    // the ring yet the ring's own slope departs from it by more than the noise lets (a glide,
+    // a room's wander), the ring's slope is the reading, as for any other ring.
+    Complex all = 0.0;
+    for (const Complex& p : products)
+        all += p;
+    const double departure = std::arg(all);
+    if (std::fabs(departure) > kDeparture * std::sqrt(variance(total, squares))) {
+        w += departure;
+        for (Complex& p : products)
+            p *= std::polar(1.0, -departure);
+    }
+    ring.frequency = bandCentre + w * toHz;
+
     std::vector<double> slopes, weights;
     Complex sum = 0.0;
     double weight = 0.0, before = 0.0;
@@ -772,8 +830,7 @@ bool cDecayFit::Read(const std::vector<double>& capture, const cRinging& ringing
     }
 
     // The glide: the slope over the first tenth of a second against that over the last
-    // quarter of the energy. The noise of each from how the slope of single samples differs
-    // from that kOrder samples on, past the band's correlation, which a glide hardly touches.
+    // quarter of the energy, told where it exceeds what the noise gives.
     const std::size_t early = std::min(products.size(), std::max<std::size_t>(2, static_cast<std::size_t>(kEarlySeconds * decimatedRate)));
     Complex earlySum = 0.0, lateSum = 0.0;
     double earlyWeight = 0.0, lateWeight = 0.0, earlySquares = 0.0, lateSquares = 0.0;
@@ -787,19 +844,7 @@ bool cDecayFit::Read(const std::vector<double>& capture, const cRinging& ringing
         lateWeight += std::abs(products[k]);
         lateSquares += std::norm(products[k]);
     }
-    double jitter = 0.0, jitterWeight = 0.0;
-    for (std::size_t k = 0; k + kOrder < products.size(); ++k) {
-        const double step = std::arg(products[k + kOrder] * std::conj(products[k]));
-        const double weight = std::min(std::abs(products[k]), std::abs(products[k + kOrder]));
-        jitter += weight * step * step / 2.0;
-        jitterWeight += weight;
-    }
-    jitter = jitterWeight > 0.0 ? jitter / jitterWeight : 0.0;
-    // A sum of w_k-weighted slopes, correlated over about kOrder samples.
-    auto noiseOf = [&](double weight, double squares) {
-        return weight > 0.0 ? jitter * kOrder * squares / (weight * weight) : HUGE_VAL;
-    };
-    const double noise = std::sqrt(noiseOf(earlyWeight, earlySquares) + noiseOf(lateWeight, lateSquares));
+    const double noise = std::sqrt(variance(earlyWeight, earlySquares) + variance(lateWeight, lateSquares));
     const double glide = CentsOf((std::arg(lateSum) - std::arg(earlySum)) * toHz, ring.frequency);
     if (std::fabs(glide) >= kLeastGlideCents && std::fabs(glide) > kGlideNoise * CentsOf(noise * toHz, ring.frequency))
         ring.glideCents = glide;
