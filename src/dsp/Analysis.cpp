@@ -350,10 +350,12 @@ void cAnalysis::Name(const std::vector<cPeak>& peaks, const std::vector<double>&
                      const std::vector<double>& decays, const cNoteTable& notes)
 {
     m_partials.clear();
+    // Without a correction, the frequencies stay the very bits they were read as.
+    const double clock = 1.0 + m_clockPpm * 1e-6;
     for (std::size_t k = 0; k < peaks.size(); ++k) {
         cPartial partial;
         partial.peak = peaks[k];
-        partial.frequency = frequencies[k];
+        partial.frequency = m_clockPpm != 0.0 ? frequencies[k] * clock : frequencies[k];
         partial.decaySeconds = decays[k];
         // Against a target the partials above C8 count: name them as the ones below.
         partial.note = m_targetRatios.empty() && !(m_intendedNote > 0.0) ? notes.NearestNote(partial.frequency)
