@@ -55,7 +55,7 @@ struct cStoredStrike
 class cProject
 {
 public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     cProject() = default;
     ~cProject();
