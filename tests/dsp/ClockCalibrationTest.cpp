@@ -101,6 +101,33 @@ TEST(ClockCorrection, ZeroLeavesEveryReadingAsItWas)
     }
 }
 
+TEST(ClockCorrection, HumIsStillToldOnAClockFarOff)
+{
+    // The mains hum at 50, 150 and 950 Hz through a clock 2000 ppm fast: in the samples at
+    // 50 / 1.002 Hz and its multiples, which the corrected reading names 50, 150 and 950 Hz.
+    const double ppm = 2000.0;
+    std::vector<double> capture = StrikeOnClock({{349.2, 0.2, 8.0}, {1396.9, 0.1, 20.0}}, ppm, 131072);
+    for (std::size_t i = 0; i < capture.size(); ++i) {
+        const double t = static_cast<double>(i) / (48000.0 * (1.0 + ppm * 1e-6));
+        for (const auto& [f, amplitude] : {std::pair{50.0, 0.02}, {150.0, 0.01}, {950.0, 0.01}})
+            capture[i] += amplitude * std::sin(2.0 * M_PI * f * t + 0.3);
+        capture[i] = signals::Quantise(capture[i]);
+    }
+    cReadingSettings settings;
+    settings.fftSize = 131072;
+    settings.fineFrequency = true;
+    settings.clockPpm = ppm;
+    cReader reader(settings);
+    reader.Read(capture);
+    EXPECT_EQ(reader.m_analysis.m_humHz, 50.0);
+    std::vector<double> hum;
+    for (const cPartial& p : reader.m_analysis.m_partials) {
+        if (p.hum)
+            hum.push_back(std::round(p.frequency));
+    }
+    EXPECT_EQ(hum, (std::vector<double>{50.0, 150.0, 950.0}));
+}
+
 TEST(ClockCalibration, ReadsTheReferenceAsTyped)
 {
     struct Case
