@@ -31,6 +31,8 @@ const char cCommandLine::kUsage[] =
     "  --fine             Frequenz zwischen den Bins bestimmen\n"
     "  --decay            Abklingzeit (60 dB) als weitere Spalte, nur mit --fine\n"
     "  --floor DB         Mindestpegel: 20, 40 oder 60 dB unter dem stärksten Teilton (aus)\n"
+    "  --clock-ppm P      die Uhr des Aufnahmegeräts lief P ppm zu schnell: jede Frequenz\n"
+    "                     mal (1 + P/1000000), -2000 bis 2000 (0)\n"
     "  --target R:R:...   Stimmziel als Teiltonverhältnisse, z. B. 1:4:10 (keins)\n"
     "  --note TON         Sollton des Stabs, z. B. F4, Fis4, F#4, GES4, H3: die Ziele hängen\n"
     "                     an ihm, ohne --target nur der Grundton (keiner)\n"
@@ -81,6 +83,8 @@ struct Options
     std::vector<double> measured;
     std::string note;
     double tolerance = cBarHint::kTolerance;
+    // --clock-ppm was given: the output names the correction.
+    bool clockGiven = false;
 };
 
 const char* const kModes[] = {"--analyze", "--bar-modes", "--hint"};
@@ -96,7 +100,7 @@ const Takes kTakes[] = {
     {"--fine", true, false, false},     {"--floor", true, false, false},  {"--reference", true, false, true},
     {"--target", true, false, true},    {"--json", true, false, true},    {"--modes", false, true, false},
     {"--measured", false, false, true}, {"--note", true, false, true},   {"--decay", true, false, false},
-    {"--tolerance", true, false, true},
+    {"--tolerance", true, false, true}, {"--clock-ppm", true, false, false},
 };
 
 // The toolkit's own options, which open the window; those that take a value may take it
@@ -155,7 +159,7 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
         const bool takesValue = mode || arg == "--fft-size" || arg == "--window" || arg == "--level" ||
                                 arg == "--reference" || arg == "--floor" || arg == "--target" ||
                                 arg == "--modes" || arg == "--measured" || arg == "--note" ||
-                                arg == "--tolerance";
+                                arg == "--tolerance" || arg == "--clock-ppm";
         if (takesValue && i + 1 >= args.size())
             return "Zu " + arg + " fehlt der Wert.";
         given.push_back(arg);
@@ -221,6 +225,12 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
             if (!cCommandLine::Number(value, number) || number < 0.5 || number > 3.0)
                 return "--tolerance: \"" + value + "\" ist keine Zahl von 0,5 bis 3 Cent.";
             options.tolerance = number;
+        } else if (arg == "--clock-ppm") {
+            const std::string& value = args[++i];
+            if (!cCommandLine::Number(value, number) || !cReadingSettings::IsClockPpm(number))
+                return "--clock-ppm: \"" + value + "\" ist keine Zahl von -2000 bis 2000 ppm.";
+            reading.clockPpm = number;
+            options.clockGiven = true;
         } else {
             return "Unbekanntes Argument \"" + arg + "\".";
         }
@@ -340,7 +350,10 @@ void PrintJson(std::ostream& out, const Options& options, uint32_t rate, const c
         << ", \"level\": " << JsonNumber(options.level)
         << ", \"reference\": " << JsonNumber(reading.referencePitch)
         << ", \"fine\": " << (reading.fineFrequency ? "true" : "false")
-        << ", \"floor\": " << JsonNumber(reading.levelFloor) << ", \"target\": ";
+        << ", \"floor\": " << JsonNumber(reading.levelFloor);
+    if (options.clockGiven)
+        out << ", \"clockPpm\": " << JsonNumber(reading.clockPpm);
+    out << ", \"target\": ";
     if (reading.targetRatios.empty()) {
         out << "null";
     } else {

@@ -97,6 +97,9 @@ std::vector<MenuEntry> MenuTable()
          &M::OnMenuRetriggerAfterTail},
         {&M::m_menuSettings, MenuReferencePitch, L"&Kammerton …", L"Frequenz des Kammertons A4 einstellen.",
          wxITEM_NORMAL, &M::OnMenuReferencePitch},
+        {&M::m_menuSettings, MenuCalibrate, L"Ka&librieren …",
+         L"Die Uhr des Eingabegeräts an einem Ton bekannter Frequenz nachmessen.", wxITEM_NORMAL,
+         &M::OnMenuCalibrate},
         {&M::m_menuSettings, 0, L"&Stimmziel", L"", wxITEM_NORMAL, nullptr, &M::m_menuTarget},
         {&M::m_menuSettings, MenuTolerance, L"&Toleranz …",
          L"Wie nah jeder Teilton seinem Ziel kommen muss, bis die Stimmhilfe \u201eStimmung erreicht\u201c sagt.",
@@ -181,6 +184,7 @@ cMain::cMain()
             m_live->m_sampleRate = m_sampleRate;
         }
     }
+    FollowDeviceClock();
     if (!m_settingsReset.empty()) {
         wxString names;
         for (const wxString& name : m_settingsReset)
@@ -543,6 +547,10 @@ void cMain::OnPeaksResized(wxSizeEvent& event)
 
 void cMain::OnCharHook(wxKeyEvent& event)
 {
+    if (event.GetKeyCode() == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE && m_calibration.Calibrating()) {
+        CancelCalibration();
+        return;
+    }
     // The space bar stores the strike shown, as "Speichern" does, unless a text is being typed.
     const bool typing = dynamic_cast<wxTextEntry*>(FindFocus()) != nullptr;
     if (event.GetKeyCode() != WXK_SPACE || event.GetModifiers() != wxMOD_NONE || typing ||

@@ -2,6 +2,7 @@
 
 #include "app/ReadingPanel.h"
 #include "app/SettingsStore.h"
+#include "dsp/ClockCalibration.h"
 #include "dsp/Reader.h"
 
 #include <wx/button.h>
@@ -60,6 +61,9 @@ public:
     void OnMenuLevelFloor(wxCommandEvent& event);
     void OnMenuReferencePitch(wxCommandEvent& event);
     void OnMenuTolerance(wxCommandEvent& event);
+    // "Kalibrieren …": asks for the reference, then the next strike is measured (MainClock.cpp).
+    void OnMenuCalibrate(wxCommandEvent& event);
+    void CancelCalibration();
     void OnMenuTarget(wxCommandEvent& event);
     void OnMenuRetriggerAfterTail(wxCommandEvent& event);
     void OnMenuView(wxCommandEvent& event);
@@ -121,6 +125,9 @@ public:
 
     // Everything the user has chosen; the menus, the slider and the units show it.
     cSettings m_settings;
+    // While it waits for the reference tone, the next capture measures the device's clock
+    // instead of being shown.
+    cClockCalibration m_calibration;
     // The engine of live captures, made from m_settings.reading.
     cReader m_reader;
     std::unique_ptr<cFFT>& m_fft = m_reader.m_fft;
@@ -297,8 +304,16 @@ private:
     // The reader for `settings`: the live one where it fits, else one of the strike shown.
     cReader& ReaderFor(const cReadingSettings& settings);
     void ShowWaterfall();
+    // The correction of the device the recorder uses into the live reading, and into the
+    // status line; nothing happens while it stays the same.
+    void FollowDeviceClock();
+    // The capture just taken measures the device's clock.
+    void Calibrate(const std::vector<double>& capture);
 
     std::unique_ptr<cReader> m_otherReader;
+    // What the status line says while calibrating: what to strike, or why the last strike
+    // was no reference.
+    wxString m_calibrationStatus;
     // Where the recorder hands a capture over; swapped into m_capture once it is shown.
     std::vector<double> m_incoming;
     // The settings that could not be read at start and were reset to their defaults.

@@ -69,6 +69,7 @@ void cMain::OnMenuInputDevice(wxCommandEvent& event)
         m_sampleRate = static_cast<uint32_t>(dialog->m_sampleRate);
         m_live->Restart(dialog->m_selectedDevice, m_sampleRate, m_fftSize);
         m_live->SetHoldOff(m_settings.retriggerAfterTail, m_sampleRate);
+        m_settings.reading.clockPpm = m_settings.ClockOf(m_recorder->getDevice());
         ApplyReading();
     }
     dialog->Destroy();

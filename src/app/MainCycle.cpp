@@ -11,6 +11,7 @@
 #include "plot/PlotSeries.h"
 #include "plot/Waterfall.h"
 
+#include <algorithm>
 #include <cmath>
 
 void cMain::OnTimer(wxTimerEvent& event)
@@ -28,6 +29,12 @@ void cMain::OnTimer(wxTimerEvent& event)
     if (m_incoming.size() < m_fftSize) {
         ++m_capturesDropped;
         DropProvisional();
+        return;
+    }
+    // The device in use may have changed under the recorder (a fallback to the default one).
+    FollowDeviceClock();
+    if (m_calibration.Calibrating()) {
+        Calibrate(m_incoming);
         return;
     }
     m_capture.swap(m_incoming);
@@ -56,7 +63,7 @@ void cMain::ShowProvisional()
     if (m_provisionalShown && !m_recorder->StillCapturing(m_provisionalOf))
         DropProvisional();
     const cReadingSettings settings = ReadingInUse();
-    if (!m_settings.provisional || !settings.fineFrequency ||
+    if (!m_settings.provisional || !settings.fineFrequency || m_calibration.Calibrating() ||
         !m_recorder->CopyStart(cAnalysis::kProvisionalLength, m_provisionalOf, m_provisional))
         return;
     cReader& reader = ReaderFor(settings);
@@ -239,6 +246,8 @@ void cMain::ShowStatus()
     // The input's trouble goes before anything said of the reading shown; without either,
     // what the start said stays.
     wxString text = m_live->m_deviceProblem;
+    if (text.empty() && m_calibration.Calibrating())
+        text = m_calibrationStatus;
     if (text.empty() && m_provisionalShown)
         text = m_storeWhenWhole ? L"Wird nach der Aufnahme gespeichert" : L"Vorläufig \u2013 Aufnahme läuft";
     if (text.empty() && !m_shown.valid && !m_passingStatusShown)
@@ -276,8 +285,16 @@ void cMain::ShowDetectorRange()
 {
     const cPeakDetector detector(cPeakDetector::kDefaultSpan, cPeakDetector::kDefaultFactor);
     const double binWidth = m_fft->m_binWidth;
-    m_statusBar->SetStatusText(
-        wxString::Format(L"Teiltöne %.0f \u2013 %.0f Hz", detector.FirstTestedBin() * binWidth,
-                         detector.LastTestedBin(m_fftSize / 2) * binWidth),
-        1);
+    wxString text = wxString::Format(L"Teiltöne %.0f \u2013 %.0f Hz", detector.FirstTestedBin() * binWidth,
+                                     detector.LastTestedBin(m_fftSize / 2) * binWidth);
+    const std::string clock = cClockCalibration::Text(m_settings.reading.clockPpm);
+    if (!clock.empty())
+        text += L"  \u00b7  " + wxString::FromUTF8(clock);
+    // Wide enough for the range and the clock, never narrower than the range alone had.
+    const int width = clock.empty() ? FromDIP(200) : std::max(FromDIP(200), m_statusBar->GetTextExtent(text).x + FromDIP(24));
+    if (m_statusBar->GetStatusWidth(1) != width) {
+        const int widths[] = {-1, width};
+        m_statusBar->SetStatusWidths(2, widths);
+    }
+    m_statusBar->SetStatusText(text, 1);
 }

@@ -35,7 +35,8 @@ enum MenuId : int
     MenuFloor20 = 1134,
     MenuRetriggerAfterTail = 1136,
     MenuReferencePitch = 1140,
-    MenuTolerance = 1141,  // "Toleranz …" of the hint
+    MenuCalibrate = 1141,  // the input device's clock against a tone of known frequency
+    MenuTolerance = 1142,  // "Toleranz …" of the hint
     // "Stimmziel": none, marimba and vibraphone, xylophone, the user's own ratios.
     MenuTargetNone = 1150,
     MenuTargetMarimba = 1151,

@@ -10,6 +10,7 @@
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -112,6 +113,23 @@ cSettings cSettingsStore::Load(const wxString& path, std::vector<wxString>& rese
     text("lastProject", "Letztes Projekt", [](const wxString&) { return true; },
          [&](const wxString& value) { settings.lastProject = value.utf8_string(); });
 
+    // clockDevice1, clockPpm1, clockDevice2, ... up to the first pair missing.
+    for (std::size_t k = 1; k <= kMostClocks; ++k) {
+        const wxString device = wxString::Format("clockDevice%zu", k);
+        const wxString ppm = wxString::Format("clockPpm%zu", k);
+        if (!config.HasEntry(device) && !config.HasEntry(ppm))
+            break;
+        wxString encoded, deviation;
+        std::string name;
+        double value = 0.0;
+        if (config.Read(device, &encoded) && config.Read(ppm, &deviation) && DecodeName(encoded.utf8_string(), name) &&
+            deviation.ToCDouble(&value) && cReadingSettings::IsClockPpm(value) && value != 0.0 &&
+            !settings.clocks.count(name))
+            settings.clocks[name] = value;
+        else if (std::find(reset.begin(), reset.end(), L"Uhr-Kalibrierung") == reset.end())
+            reset.push_back(L"Uhr-Kalibrierung");
+    }
+
     long x = 0, y = 0, width = 0, height = 0;
     if (config.Read("x", &x) && config.Read("y", &y) && config.Read("width", &width) &&
         config.Read("height", &height) && width >= 800 && height >= 600 && width < 100000 &&
@@ -150,6 +168,14 @@ bool cSettingsStore::Save(const wxString& path, const cSettings& settings)
     config.Write("target", wxString::FromUTF8(cTuningTarget::Format(reading.targetRatios)));
     config.Write("customRatios", wxString::FromUTF8(cTuningTarget::Format(settings.customRatios)));
     config.Write("lastProject", wxString::FromUTF8(settings.lastProject));
+    std::size_t k = 0;
+    for (const auto& [device, ppm] : settings.clocks) {
+        if (ppm == 0.0 || !cReadingSettings::IsClockPpm(ppm) || k == kMostClocks)
+            continue;
+        ++k;
+        config.Write(wxString::Format("clockDevice%zu", k), wxString::FromUTF8(EncodeName(device)));
+        config.Write(wxString::Format("clockPpm%zu", k), wxString::FromCDouble(ppm, 1));
+    }
     if (settings.width > 0) {
         config.Write("x", static_cast<long>(settings.x));
         config.Write("y", static_cast<long>(settings.y));
@@ -183,5 +209,46 @@ bool cSettingsStore::Save(const wxString& path, const cSettings& settings)
         unlink(fresh.c_str());
         return false;
     }
+    return true;
+}
+
+std::string cSettingsStore::EncodeName(const std::string& name)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+            c == '.' || c == '_' || c == '-' || c == ':') {
+            text += c;
+        } else {
+            text += '%';
+            text += kHex[byte >> 4];
+            text += kHex[byte & 15];
+        }
+    }
+    return text;
+}
+
+bool cSettingsStore::DecodeName(const std::string& text, std::string& name)
+{
+    auto digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            decoded += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size() || digit(text[i + 1]) < 0 || digit(text[i + 2]) < 0)
+            return false;
+        decoded += static_cast<char>(digit(text[i + 1]) * 16 + digit(text[i + 2]));
+        i += 2;
+    }
+    // Only what EncodeName writes: one name, one text.
+    if (EncodeName(decoded) != text)
+        return false;
+    name = decoded;
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <wx/string.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,17 @@ struct cSettings
     std::string lastProject;  // empty: none
     // "Toleranz": cents within which the hint says "Stimmung erreicht" (cBarHint::kTolerances).
     double tolerance = 1.0;
+    // "Kalibrieren": each input device's clock deviation (ppm), by the device's name; a
+    // device not named reads uncorrected.
+    std::map<std::string, double> clocks;
     int x = 0, y = 0, width = 0, height = 0;  // width 0: no place to restore
 
     float Level() const { return static_cast<float>(level / 100.0); }
+    double ClockOf(const std::string& name) const
+    {
+        const auto found = clocks.find(name);
+        return found == clocks.end() ? 0.0 : found->second;
+    }
 };
 
 // The settings remembered across runs, in one small file.
@@ -48,4 +57,12 @@ public:
     // Written whole to a new file, which then takes the old one's place in one step: a crash
     // at any moment leaves either the old file or the new one.
     static bool Save(const wxString& path, const cSettings& settings);
+
+    // The clocks of this many devices are remembered at most.
+    static constexpr std::size_t kMostClocks = 64;
+    // A device's name in the file: letters, digits and "._-:" as they are, every other byte
+    // as %XX, so that no name can break a line or the file's syntax.
+    static std::string EncodeName(const std::string& name);
+    // False for a text EncodeName does not give.
+    static bool DecodeName(const std::string& text, std::string& name);
 };

@@ -414,13 +414,15 @@ void cAnalysis::Name(const std::vector<cPeak>& peaks, const std::vector<cDecayFi
                      const cNoteTable& notes)
 {
     m_partials.clear();
+    // Without a correction, the frequencies stay the very bits they were read as.
+    const double clock = 1.0 + m_clockPpm * 1e-6;
     for (std::size_t k = 0; k < peaks.size(); ++k) {
         cPartial partial;
         partial.peak = peaks[k];
-        partial.frequency = rings[k].frequency;
+        partial.frequency = m_clockPpm != 0.0 ? rings[k].frequency * clock : rings[k].frequency;
         partial.decaySeconds = rings[k].decaySeconds;
         partial.uncertaintyCents = rings[k].uncertaintyCents;
-        partial.beatHz = rings[k].beatHz;
+        partial.beatHz = m_clockPpm != 0.0 ? rings[k].beatHz * clock : rings[k].beatHz;
         partial.glideCents = rings[k].glideCents;
         // Against a target the partials above C8 count: name them as the ones below.
         partial.note = m_targetRatios.empty() && !(m_intendedNote > 0.0) ? notes.NearestNote(partial.frequency)

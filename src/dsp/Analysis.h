@@ -109,6 +109,9 @@ public:
     // The frequency of the intended note of the bar struck (Hz), on which the targets then
     // hang (cTuningTarget::Assign); 0 for none.
     double m_intendedNote = 0.0;
+    // The input device's clock deviation (cReadingSettings::clockPpm): each partial's
+    // frequency is multiplied by 1 + m_clockPpm * 1e-6 before it is named; 0 for none.
+    double m_clockPpm = 0.0;
 
     std::vector<double> m_spectrum;
     std::vector<cPartial> m_partials;

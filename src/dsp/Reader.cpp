@@ -26,6 +26,7 @@ void cReader::Apply(const cReadingSettings& settings)
     m_analysis.m_levelFloor = settings.levelFloor;
     m_analysis.m_targetRatios = settings.targetRatios;
     m_analysis.m_intendedNote = settings.intendedNote;
+    m_analysis.m_clockPpm = settings.clockPpm;
     m_settings = settings;
 }
 

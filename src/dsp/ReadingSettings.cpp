@@ -64,6 +64,11 @@ bool cReadingSettings::IsIntendedNote(double hz)
     return hz == 0.0 || (hz > 0.0 && hz <= kHighestSampleRate);
 }
 
+bool cReadingSettings::IsClockPpm(double ppm)
+{
+    return std::fabs(ppm) <= kLargestClockPpm;
+}
+
 std::string cReadingSettings::Check() const
 {
     if (!IsSampleRate(sampleRate))
@@ -80,6 +85,8 @@ std::string cReadingSettings::Check() const
         return "Der Mindestpegel ist keiner von 20, 40, 60 dB.";
     if (!IsIntendedNote(intendedNote))
         return "Der Sollton hat keine Frequenz, die gelesen wird.";
+    if (!IsClockPpm(clockPpm))
+        return "Die Uhrkorrektur liegt nicht zwischen -2000 und +2000 ppm.";
     return {};
 }
 
@@ -88,5 +95,5 @@ bool cReadingSettings::operator==(const cReadingSettings& other) const
     return sampleRate == other.sampleRate && fftSize == other.fftSize && window == other.window &&
            referencePitch == other.referencePitch && targetRatios == other.targetRatios &&
            fineFrequency == other.fineFrequency && levelFloor == other.levelFloor &&
-           intendedNote == other.intendedNote;
+           intendedNote == other.intendedNote && clockPpm == other.clockPpm;
 }

@@ -29,6 +29,9 @@ struct cReadingSettings
     // Indexed by cFFT::WindowType.
     static constexpr std::array<const char*, 3> kWindowNames = {"rectangular", "hanning", "hamming"};
     static constexpr std::size_t kMaxTargetRatios = 8;
+    // A sound card's clock is off by well under a tenth of a percent; beyond this, the
+    // number is no clock's deviation.
+    static constexpr double kLargestClockPpm = 2000.0;
 
     uint32_t sampleRate = 48000;
     uint32_t fftSize = 65536;
@@ -39,6 +42,10 @@ struct cReadingSettings
     double levelFloor = kNoLevelFloor;
     // The intended note of the bar on the bench (Hz), on which the targets hang; 0: none.
     double intendedNote = 0.0;
+    // How far the input device's clock runs from its nominal rate, in millionths: its true
+    // rate is sampleRate * (1 + clockPpm * 1e-6), and every frequency read is multiplied by
+    // the same factor. 0: uncorrected.
+    double clockPpm = 0.0;
 
     static bool IsFftSize(double size);
     static bool IsSampleRate(double rate);
@@ -48,6 +55,7 @@ struct cReadingSettings
     static bool IsLevelFloor(double db);
     static bool AreTargetRatios(const std::vector<double>& ratios);
     static bool IsIntendedNote(double hz);
+    static bool IsClockPpm(double ppm);
 
     // Empty when every value is one the program offers, else a German message naming the
     // first that is not.

@@ -57,11 +57,13 @@ const char* const kMigrations[] = {
     "ALTER TABLE bar_step ADD COLUMN thickness_mm_before TEXT;"
     "ALTER TABLE bar_step ADD COLUMN length_mm_before REAL;"
     "ALTER TABLE project ADD COLUMN bench TEXT NOT NULL DEFAULT '';",
-    // 3 -> 4: what fine frequency read of each row beside its decay; NULL where it read
-    // nothing, as in every row stored before.
+    // 3 -> 4: what fine frequency read of each row beside its decay, NULL where it read
+    // nothing, as in every row stored before; the input device's clock correction a strike
+    // was read with (ppm), strikes stored before were read uncorrected.
     "ALTER TABLE row ADD COLUMN uncertainty_cents REAL;"
     "ALTER TABLE row ADD COLUMN beat_hz REAL;"
-    "ALTER TABLE row ADD COLUMN glide_cents REAL;",
+    "ALTER TABLE row ADD COLUMN glide_cents REAL;"
+    "ALTER TABLE strike ADD COLUMN clock_ppm REAL NOT NULL DEFAULT 0;",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == cProject::kSchemaVersion);
 
@@ -293,8 +295,9 @@ bool cProject::Store(cStoredStrike& strike, std::string& error)
     {
         Statement insert(m_db,
                          "INSERT INTO strike (time, bar, samples, sample_rate, fft_size, window,"
-                         " reference_pitch, target_ratios, fine_frequency, level_floor, intended_note_hz, bar_steps)"
-                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                         " reference_pitch, target_ratios, fine_frequency, level_floor, intended_note_hz, bar_steps,"
+                         " clock_ppm)"
+                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert.Bind(1, strike.time);
         insert.Bind(2, strike.bar);
         insert.BindBlob(3, strike.samples.data(), strike.samples.size() * sizeof(float));
@@ -316,6 +319,7 @@ bool cProject::Store(cStoredStrike& strike, std::string& error)
             insert.Bind(12, strike.barSteps);
         else
             insert.BindNull(12);
+        insert.Bind(13, strike.settings.clockPpm);
         if (!insert.Ok() || insert.Step() != SQLITE_DONE)
             return fail(sqlite3_errmsg(m_db));
     }
@@ -399,10 +403,10 @@ bool cProject::Read(int64_t id, bool withSamples, cStoredStrike& strike) const
     Statement select(m_db, withSamples
                                ? "SELECT id, time, bar, samples, sample_rate, fft_size, window,"
                                  " reference_pitch, target_ratios, fine_frequency, level_floor,"
-                                 " intended_note_hz, bar_steps FROM strike WHERE id = ?"
+                                 " intended_note_hz, bar_steps, clock_ppm FROM strike WHERE id = ?"
                                : "SELECT id, time, bar, x'', sample_rate, fft_size, window,"
                                  " reference_pitch, target_ratios, fine_frequency, level_floor,"
-                                 " intended_note_hz, bar_steps FROM strike WHERE id = ?");
+                                 " intended_note_hz, bar_steps, clock_ppm FROM strike WHERE id = ?");
     select.Bind(1, id);
     if (!select.Ok() || select.Step() != SQLITE_ROW)
         return false;
@@ -419,6 +423,8 @@ bool cProject::Read(int64_t id, bool withSamples, cStoredStrike& strike) const
     strike.settings.levelFloor = select.Null(10) ? HUGE_VAL : select.Real(10);
     strike.settings.intendedNote = select.Null(11) ? 0.0 : select.Real(11);
     strike.barSteps = select.Null(12) ? -1 : select.Int(12);
+    // Any number is kept as it is: Check refuses one beyond what a clock can be off.
+    strike.settings.clockPpm = select.Null(13) ? HUGE_VAL : select.Real(13);
     strike.rows.clear();
     Statement rows(m_db,
                    "SELECT note, frequency, cent, target, target_frequency, deviation, frequency_hz,"

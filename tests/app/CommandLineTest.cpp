@@ -230,6 +230,114 @@ TEST_F(CommandLine, JsonCarriesTheSettingsAndTheSameRows)
     EXPECT_FALSE(plain["rows"][0].contains("decaySeconds")) << "without --fine there is no decay";
 }
 
+// A bar at A4 = 440 Hz (1 : 4 : 10, dying away) recorded by a device whose clock runs `ppm`
+// millionths fast: its samples are taken 48000 * (1 + ppm * 1e-6) times a second, and the
+// file says 48000.
+std::vector<double> BarOnClock(double ppm)
+{
+    const double rate = 48000.0 * (1.0 + ppm * 1e-6);
+    std::mt19937 random(5);
+    std::normal_distribution<double> noise(0.0, 1e-4);
+    std::vector<double> x(3 * 48000);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        double v = noise(random);
+        if (i >= 19200) {
+            const double t = static_cast<double>(i - 19200) / rate;
+            v += 0.5 * std::exp(-2.0 * t) * std::sin(2.0 * M_PI * 440.0 * t + 0.3) +
+                 0.2 * std::exp(-5.0 * t) * std::sin(2.0 * M_PI * 1760.0 * t + 1.1) +
+                 0.1 * std::exp(-8.0 * t) * std::sin(2.0 * M_PI * 4400.0 * t + 2.0);
+        }
+        x[i] = std::round(v * 32768.0) / 32768.0;
+    }
+    return x;
+}
+
+TEST_F(CommandLine, ClockPpmPutsAFastOrSlowRecordingRight)
+{
+    struct Case
+    {
+        double truth;       // how fast the recorder's clock ran
+        const char* given;  // --clock-ppm, or nullptr for none
+        double corrected;   // what the reading should take for it (ppm)
+    };
+    const Case cases[] = {
+        {300.0, "300", 300.0}, {300.0, nullptr, 0.0}, {-1500.0, "-1500", -1500.0},
+        {-1500.0, "-1500,0", -1500.0}, {37.0, "37", 37.0}, {0.0, "0", 0.0}, {300.0, "-300", -300.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.truth) + " " + (c.given ? c.given : "none"));
+        const std::string path = TempPath("clock.wav");
+        ASSERT_TRUE(WriteSoundFile(path, BarOnClock(c.truth), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+        std::vector<std::string> args = {"--analyze", path, "--fine", "--reference", "440", "--json"};
+        if (c.given) {
+            args.push_back("--clock-ppm");
+            args.push_back(c.given);
+        }
+        const Result result = Analyze(args);
+        std::filesystem::remove(path);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const nlohmann::json parsed = nlohmann::json::parse(result.out);
+        // Echoed only where given: without it, the object is as it always was.
+        EXPECT_EQ(parsed.contains("clockPpm"), c.given != nullptr);
+        if (c.given) {
+            EXPECT_EQ(parsed["clockPpm"], c.corrected);
+        }
+        ASSERT_EQ(parsed["rows"].size(), 3u) << result.out;
+        // Each partial where the bar has it, moved by what the correction leaves of the clock.
+        const double off = 1200.0 * std::log2((1.0 + c.corrected * 1e-6) / (1.0 + c.truth * 1e-6));
+        const double bar[] = {440.0, 1760.0, 4400.0};
+        for (std::size_t k = 0; k < 3; ++k) {
+            const double f = parsed["rows"][k]["frequencyHz"].get<double>();
+            EXPECT_NEAR(1200.0 * std::log2(f / bar[k]), off, 0.02) << k;
+        }
+        if (c.corrected == c.truth) {
+            EXPECT_EQ(parsed["rows"][0]["frequency"], "440.00 Hz");
+            EXPECT_EQ(parsed["rows"][0]["cent"].get<std::string>().substr(1), "0.00 Cent") << parsed["rows"][0];
+        }
+    }
+
+    // At 0 the table is the very one without the option.
+    const Result plain = Analyze({"--analyze", s_bar, "--fine"});
+    const Result zero = Analyze({"--analyze", s_bar, "--fine", "--clock-ppm", "0"});
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_EQ(zero.out, plain.out);
+    EXPECT_EQ(zero.err, plain.err);
+}
+
+TEST_F(CommandLine, ClockPpmRefusesWhatNoClockIs)
+{
+    const std::string bar = "bar.json";
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--analyze", s_bar, "--clock-ppm", "2000.5"}, "--clock-ppm: \"2000.5\" ist keine Zahl von -2000 bis 2000 ppm."},
+        {{"--analyze", s_bar, "--clock-ppm", "-2001"}, "--clock-ppm: \"-2001\""},
+        {{"--analyze", s_bar, "--clock-ppm", "abc"}, "--clock-ppm: \"abc\""},
+        {{"--analyze", s_bar, "--clock-ppm", ""}, "--clock-ppm: \"\""},
+        {{"--analyze", s_bar, "--clock-ppm", "nan"}, "--clock-ppm: \"nan\""},
+        {{"--analyze", s_bar, "--clock-ppm", "inf"}, "--clock-ppm: \"inf\""},
+        {{"--analyze", s_bar, "--clock-ppm", "30 ppm"}, "--clock-ppm: \"30 ppm\""},
+        {{"--analyze", s_bar, "--clock-ppm", "1,5,0"}, "--clock-ppm: \"1,5,0\""},
+        {{"--analyze", s_bar, "--clock-ppm"}, "Zu --clock-ppm fehlt der Wert."},
+        {{"--bar-modes", bar, "--clock-ppm", "30"}, "--clock-ppm gilt nicht mit --bar-modes."},
+        {{"--hint", bar, "--measured", "440", "--target", "1", "--note", "A4", "--clock-ppm", "30"},
+         "--clock-ppm gilt nicht mit --hint."},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& arg : c.args)
+            joined += arg + " ";
+        const Result result = Analyze(c.args);
+        EXPECT_EQ(result.status, 2) << joined;
+        EXPECT_EQ(result.out, "") << joined;
+        EXPECT_EQ(result.err.rfind(std::string("zelomar: ") + c.message, 0), 0u) << joined << result.err;
+        EXPECT_NE(result.err.find(cCommandLine::kUsage), std::string::npos) << joined;
+    }
+}
+
 TEST_F(CommandLine, RefusesTheSettingsEveryOtherReaderRefuses)
 {
     for (const zelomar::test::SettingCase& c : zelomar::test::kSettingCases) {

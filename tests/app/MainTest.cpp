@@ -288,7 +288,7 @@ TEST_F(MainWindow, MenusAtStart)
     // "Einstellungen": the device, the FFT, how partials are read, what they are read against.
     const wxMenuItemList& settingsItems = m_main->m_menuSettings->GetMenuItems();
     std::vector<wxMenuItem*> settings(settingsItems.begin(), settingsItems.end());
-    ASSERT_EQ(settings.size(), 10u);
+    ASSERT_EQ(settings.size(), 11u);
     EXPECT_EQ(settings[1]->GetSubMenu(), m_main->m_menuFft);
     EXPECT_EQ(settings[2]->GetId(), MenuFineFrequency);
     EXPECT_EQ(settings[2]->GetItemLabelText(), "Frequenz verfeinern");
@@ -327,8 +327,12 @@ TEST_F(MainWindow, MenusAtStart)
     EXPECT_EQ(settings[5]->GetId(), MenuReferencePitch);
     EXPECT_EQ(settings[5]->GetItemLabelText(), L"Kammerton …");
     EXPECT_EQ(settings[5]->GetHelp(), "Frequenz des Kammertons A4 einstellen.");
-    EXPECT_EQ(settings[6]->GetItemLabelText(), "Stimmziel");
-    ASSERT_EQ(settings[6]->GetSubMenu(), m_main->m_menuTarget);
+    // Beside it, the input device's clock measured against a tone of known frequency.
+    EXPECT_EQ(settings[6]->GetId(), MenuCalibrate);
+    EXPECT_EQ(settings[6]->GetItemLabelText(), L"Kalibrieren …");
+    EXPECT_EQ(settings[6]->GetHelp(), L"Die Uhr des Eingabegeräts an einem Ton bekannter Frequenz nachmessen.");
+    EXPECT_EQ(settings[7]->GetItemLabelText(), "Stimmziel");
+    ASSERT_EQ(settings[7]->GetSubMenu(), m_main->m_menuTarget);
     const std::pair<int, const wchar_t*> targets[] = {
         {MenuTargetNone, L"Kein Stimmziel"},
         {MenuTargetMarimba, L"Marimba, Vibraphon 1 : 4 : 10"},
@@ -342,8 +346,8 @@ TEST_F(MainWindow, MenusAtStart)
         EXPECT_EQ(item->IsChecked(), id == MenuTargetNone);
     }
     // How near its target each partial must come for the hint to say it is done.
-    EXPECT_EQ(settings[7]->GetId(), MenuTolerance);
-    EXPECT_EQ(settings[7]->GetItemLabelText(), L"Toleranz …");
+    EXPECT_EQ(settings[8]->GetId(), MenuTolerance);
+    EXPECT_EQ(settings[8]->GetItemLabelText(), L"Toleranz …");
 
     EXPECT_EQ(m_main->m_menuFftWindow->FindItem(MenuWindowRectangular)->GetItemLabelText(), "Rechteck");
     EXPECT_EQ(m_main->m_menuFftWindow->FindItem(MenuWindowHann)->GetItemLabelText(), "Hanning");

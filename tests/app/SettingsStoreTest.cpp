@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace {
@@ -116,6 +117,72 @@ TEST_F(SettingsStore, EachValueThatCannotBeUsedFallsBackAlone)
         if (std::string(damage.line).rfind("fftSize", 0) != 0) {
             EXPECT_EQ(read.reading.fftSize, 16384u);
         }
+    }
+}
+
+TEST_F(SettingsStore, EachDevicesClockComesBackUnderItsNameWhateverTheName)
+{
+    cSettings settings;
+    const std::map<std::string, double> clocks = {
+        {"Monitor of Null Output", 300.0},
+        {"alsa_input.usb-Zoom_H2n-00.analog-stereo", -37.5},
+        {"USB = [Mikrofon] #1 ; \"ä\"", 1999.9},
+        {"zwei\nZeilen\r\tund %41", -2000.0},
+        {"", 12.0},
+        {"\xff\xfe kein UTF-8", 5.5},
+        {"ohne Abweichung", 0.0},
+    };
+    settings.clocks = clocks;
+    ASSERT_TRUE(cSettingsStore::Save(m_path, settings));
+    std::vector<wxString> reset;
+    const cSettings read = cSettingsStore::Load(m_path, reset);
+    EXPECT_TRUE(reset.empty());
+    std::map<std::string, double> expected = clocks;
+    expected.erase("ohne Abweichung");  // an exact clock is no correction to remember
+    EXPECT_EQ(read.clocks, expected);
+    EXPECT_EQ(read.ClockOf("Monitor of Null Output"), 300.0);
+    EXPECT_EQ(read.ClockOf("ohne Abweichung"), 0.0);
+    EXPECT_EQ(read.ClockOf("nie kalibriert"), 0.0);
+    // The live reading takes a device's clock when the device is in use, not from the file.
+    EXPECT_EQ(read.reading.clockPpm, 0.0);
+
+    // No more than so many devices are kept; the file stays small.
+    cSettings many;
+    for (int k = 0; k < 100; ++k)
+        many.clocks["Gerät " + std::to_string(k)] = k + 1.0;
+    ASSERT_TRUE(cSettingsStore::Save(m_path, many));
+    EXPECT_EQ(cSettingsStore::Load(m_path, reset).clocks.size(), cSettingsStore::kMostClocks);
+    EXPECT_TRUE(reset.empty());
+}
+
+TEST_F(SettingsStore, ADamagedClockIsLeftOutAndNamedOnce)
+{
+    struct Damage
+    {
+        const char* lines;
+        std::map<std::string, double> kept;
+    };
+    const Damage damages[] = {
+        {"clockDevice1=Mic\nclockPpm1=2500\nclockDevice2=Other\nclockPpm2=-20.0\n", {{"Other", -20.0}}},
+        {"clockDevice1=Mic\nclockPpm1=viel\n", {}},
+        {"clockDevice1=Mic\nclockPpm1=nan\n", {}},
+        {"clockDevice1=Mic\nclockPpm1=0\n", {}},
+        {"clockDevice1=Mic\n", {}},
+        {"clockPpm1=30\n", {}},
+        {"clockDevice1=a b\nclockPpm1=30\n", {}},
+        {"clockDevice1=%G1\nclockPpm1=30\n", {}},
+        {"clockDevice1=%4\nclockPpm1=30\n", {}},
+        {"clockDevice1=%61\nclockPpm1=30\n", {}},
+        {"clockDevice1=Mic\nclockPpm1=30\nclockDevice2=Mic\nclockPpm2=40\n", {{"Mic", 30.0}}},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.lines);
+        std::vector<wxString> reset;
+        const cSettings read = Load("fftSize=16384\n" + std::string(damage.lines), reset);
+        ASSERT_EQ(reset.size(), 1u);
+        EXPECT_EQ(reset[0], L"Uhr-Kalibrierung");
+        EXPECT_EQ(read.clocks, damage.kept);
+        EXPECT_EQ(read.reading.fftSize, 16384u) << "the other values stay";
     }
 }
 

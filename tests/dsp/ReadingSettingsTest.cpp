@@ -56,6 +56,10 @@ TEST(ReadingSettings, CheckNamesWhatIsWrong)
         {"floor", [](cReadingSettings& s) { s.levelFloor = 30.0; }, "Mindestpegel"},
         {"negative note", [](cReadingSettings& s) { s.intendedNote = -349.0; }, "Sollton"},
         {"no number for a note", [](cReadingSettings& s) { s.intendedNote = std::nan(""); }, "Sollton"},
+        {"clock far too fast", [](cReadingSettings& s) { s.clockPpm = 2000.5; }, "Uhrkorrektur"},
+        {"clock far too slow", [](cReadingSettings& s) { s.clockPpm = -2500.0; }, "Uhrkorrektur"},
+        {"no number for a clock", [](cReadingSettings& s) { s.clockPpm = std::nan(""); }, "Uhrkorrektur"},
+        {"endless clock", [](cReadingSettings& s) { s.clockPpm = HUGE_VAL; }, "Uhrkorrektur"},
     };
     EXPECT_EQ(cReadingSettings().Check(), "");
     for (const Case& c : cases) {

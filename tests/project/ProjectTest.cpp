@@ -55,6 +55,7 @@ cStoredStrike Strike(const std::string& bar, float seed, std::size_t rows)
     s.settings.targetRatios = {1.0, 4.0, 10.0};
     s.settings.fineFrequency = true;
     s.settings.levelFloor = 40.0;
+    s.settings.clockPpm = -37.25;
     for (std::size_t k = 0; k < rows; ++k) {
         s.rows.push_back({"C5", "525.88 Hz", "+0.82 Cent", "1\u00d7", "525.63 Hz", "+0.82 Cent",
                           525.88 + static_cast<double>(k), 0.82, 1.0, 0.82});
@@ -77,6 +78,7 @@ void ExpectSame(const cStoredStrike& a, const cStoredStrike& b)
     EXPECT_EQ(a.settings.targetRatios, b.settings.targetRatios);
     EXPECT_EQ(a.settings.fineFrequency, b.settings.fineFrequency);
     EXPECT_EQ(a.settings.levelFloor, b.settings.levelFloor);
+    EXPECT_EQ(a.settings.clockPpm, b.settings.clockPpm);
     ASSERT_EQ(a.rows.size(), b.rows.size());
     for (std::size_t k = 0; k < a.rows.size(); ++k) {
         EXPECT_EQ(a.rows[k].note, b.rows[k].note);
@@ -846,34 +848,37 @@ TEST_F(Projects, ARowsUncertaintyBeatAndGlideAreStoredAndNoneIsNull)
     EXPECT_EQ(IntInFile(path, "SELECT count(*) FROM row WHERE glide_cents IS NULL"), 2);
 }
 
+// The tables as the third version of the schema made them, with one project row.
+const char* const kVersionThree =
+    "PRAGMA application_id = 1514490959;"
+    "CREATE TABLE project (name TEXT NOT NULL, bench TEXT NOT NULL DEFAULT '');"
+    "CREATE TABLE strike (id INTEGER PRIMARY KEY, time TEXT NOT NULL, bar TEXT NOT NULL,"
+    " samples BLOB NOT NULL, sample_rate INTEGER NOT NULL, fft_size INTEGER NOT NULL,"
+    " window INTEGER NOT NULL, reference_pitch REAL NOT NULL, target_ratios TEXT NOT NULL,"
+    " fine_frequency INTEGER NOT NULL, level_floor REAL, intended_note_hz REAL, bar_steps INTEGER);"
+    "CREATE TABLE row (strike INTEGER NOT NULL REFERENCES strike(id) ON DELETE CASCADE,"
+    " position INTEGER NOT NULL, note TEXT, frequency TEXT, cent TEXT, target TEXT,"
+    " target_frequency TEXT, deviation TEXT, frequency_hz REAL, cents REAL, target_ratio REAL,"
+    " target_cents REAL, decay_seconds REAL, target_frequency_hz REAL, level_db REAL,"
+    " PRIMARY KEY (strike, position));"
+    "CREATE TABLE bar (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, name TEXT NOT NULL,"
+    " note TEXT NOT NULL, target_ratios TEXT NOT NULL, length_mm REAL NOT NULL,"
+    " width_mm REAL NOT NULL, thickness_mm TEXT NOT NULL, preset TEXT NOT NULL,"
+    " density_kg_m3 REAL NOT NULL, youngs_gpa REAL, e_over_g REAL NOT NULL,"
+    " tolerance_cents REAL NOT NULL DEFAULT 1);"
+    "CREATE TABLE bar_step (id INTEGER PRIMARY KEY,"
+    " bar INTEGER NOT NULL REFERENCES bar(id) ON DELETE CASCADE, time TEXT NOT NULL,"
+    " cuts_mm TEXT NOT NULL, trim_mm_each_end REAL NOT NULL, cut_end_depths_mm TEXT,"
+    " cents_before TEXT NOT NULL DEFAULT '', thickness_mm_before TEXT, length_mm_before REAL);"
+    "PRAGMA user_version = 3;"
+    "INSERT INTO project (name) VALUES ('Drei');";
+
 // A project as the third version wrote it: its rows read nothing of uncertainty, beat or
 // glide, and new rows keep them.
 TEST_F(Projects, AVersionThreeProjectOpensWithItsRowsAndTakesWhatFineFrequencyReads)
 {
     const std::string path = Path("three.zelomar");
-    ExecRaw(path,
-            "PRAGMA application_id = 1514490959;"
-            "CREATE TABLE project (name TEXT NOT NULL, bench TEXT NOT NULL DEFAULT '');"
-            "CREATE TABLE strike (id INTEGER PRIMARY KEY, time TEXT NOT NULL, bar TEXT NOT NULL,"
-            " samples BLOB NOT NULL, sample_rate INTEGER NOT NULL, fft_size INTEGER NOT NULL,"
-            " window INTEGER NOT NULL, reference_pitch REAL NOT NULL, target_ratios TEXT NOT NULL,"
-            " fine_frequency INTEGER NOT NULL, level_floor REAL, intended_note_hz REAL, bar_steps INTEGER);"
-            "CREATE TABLE row (strike INTEGER NOT NULL REFERENCES strike(id) ON DELETE CASCADE,"
-            " position INTEGER NOT NULL, note TEXT, frequency TEXT, cent TEXT, target TEXT,"
-            " target_frequency TEXT, deviation TEXT, frequency_hz REAL, cents REAL, target_ratio REAL,"
-            " target_cents REAL, decay_seconds REAL, target_frequency_hz REAL, level_db REAL,"
-            " PRIMARY KEY (strike, position));"
-            "CREATE TABLE bar (id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, name TEXT NOT NULL,"
-            " note TEXT NOT NULL, target_ratios TEXT NOT NULL, length_mm REAL NOT NULL,"
-            " width_mm REAL NOT NULL, thickness_mm TEXT NOT NULL, preset TEXT NOT NULL,"
-            " density_kg_m3 REAL NOT NULL, youngs_gpa REAL, e_over_g REAL NOT NULL,"
-            " tolerance_cents REAL NOT NULL DEFAULT 1);"
-            "CREATE TABLE bar_step (id INTEGER PRIMARY KEY,"
-            " bar INTEGER NOT NULL REFERENCES bar(id) ON DELETE CASCADE, time TEXT NOT NULL,"
-            " cuts_mm TEXT NOT NULL, trim_mm_each_end REAL NOT NULL, cut_end_depths_mm TEXT,"
-            " cents_before TEXT NOT NULL DEFAULT '', thickness_mm_before TEXT, length_mm_before REAL);"
-            "PRAGMA user_version = 3;"
-            "INSERT INTO project (name) VALUES ('Drei');"
+    ExecRaw(path, std::string(kVersionThree) +
             "INSERT INTO strike VALUES (4, '2026-02-01T10:00:00Z', 'F4', x'0000803f', 48000, 4096, 1, 442.0,"
             " '1 4 10', 1, NULL, 349.23, 2);"
             "INSERT INTO row VALUES (4, 0, 'F4', '349.50 Hz', '+1.00 Cent', '1\u00d7', '349.23 Hz',"
@@ -945,6 +950,52 @@ TEST_F(Projects, ExportedCsvHasTheUncertaintyAndTheBeatOfEachRow)
             EXPECT_EQ(records[r + 1][uncertainty], c.cells[r].first) << r;
             EXPECT_EQ(records[r + 1][beat], c.cells[r].second) << r;
         }
+    }
+}
+
+// A project as the third version wrote it: its strikes were read uncorrected, and each new
+// one keeps the clock correction it was read with.
+TEST_F(Projects, AVersionThreeProjectReadsItsStrikesUncorrectedAndKeepsEachStrikesClock)
+{
+    const std::string path = Path("three.zelomar");
+    ExecRaw(path, std::string(kVersionThree) +
+            "INSERT INTO strike VALUES (5, '2026-03-05T09:00:00Z', 'F4', x'0000803f', 48000, 4096, 1, 442.0,"
+            " '1 4 10', 1, NULL, 349.2282314330039, 2);");
+    std::string error;
+    {
+        cProject project;
+        ASSERT_TRUE(project.Open(path, error)) << error;
+        cStoredStrike old;
+        ASSERT_TRUE(project.Load(5, old));
+        EXPECT_EQ(old.settings.clockPpm, 0.0) << "read before any clock was corrected";
+        EXPECT_EQ(old.settings.Check(), "");
+        EXPECT_EQ(old.settings.intendedNote, 349.2282314330039);
+        EXPECT_EQ(old.barSteps, 2);
+        for (const double ppm : {300.0, -1999.5, 1.0 / 3.0}) {
+            cStoredStrike s = Strike("F4", 0.2f, 1);
+            s.settings.clockPpm = ppm;
+            ASSERT_TRUE(project.Store(s, error)) << error;
+        }
+    }
+    EXPECT_EQ(IntInFile(path, "PRAGMA user_version"), cProject::kSchemaVersion);
+    EXPECT_EQ(IntInFile(path, "SELECT count(*) FROM strike WHERE clock_ppm = 0"), 1);
+
+    cProject project;
+    ASSERT_TRUE(project.Open(path, error)) << error;
+    const std::vector<cStoredStrike> strikes = project.Strikes();
+    ASSERT_EQ(strikes.size(), 4u);
+    EXPECT_EQ(strikes[0].settings.clockPpm, 0.0);
+    EXPECT_EQ(strikes[1].settings.clockPpm, 300.0);
+    EXPECT_EQ(strikes[2].settings.clockPpm, -1999.5);
+    EXPECT_EQ(strikes[3].settings.clockPpm, 1.0 / 3.0);
+
+    // Outside input: a number no clock can be off by is refused before anything reads it.
+    for (const char* spoil : {"UPDATE strike SET clock_ppm = 2500 WHERE id = 5",
+                              "UPDATE strike SET clock_ppm = -1e308 * 10 WHERE id = 5"}) {
+        ExecRaw(path, spoil);
+        cStoredStrike spoilt;
+        ASSERT_TRUE(project.Load(5, spoilt));
+        EXPECT_NE(spoilt.settings.Check().find("Uhrkorrektur"), std::string::npos) << spoil;
     }
 }
 
