@@ -62,6 +62,16 @@ protected:
 };
 std::string CommandLine::s_bar;
 
+// A number as the table writes the uncertainty and the beat; null as an empty cell.
+std::string Fixed2(const nlohmann::json& number)
+{
+    if (number.is_null())
+        return "";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", number.get<double>());
+    return text;
+}
+
 TEST_F(CommandLine, PrintsTheTableTheAnalysisGives)
 {
     const Result result = Analyze({"--analyze", s_bar, "--fine", "--target", "1:4:10"});
@@ -70,7 +80,8 @@ TEST_F(CommandLine, PrintsTheTableTheAnalysisGives)
     const std::vector<std::string> lines = Lines(result.out);
     ASSERT_EQ(lines.size(), 3u) << result.out;
     // The bar is C5 three cents sharp at A4 = 442, its partials 1 : 4 : 10.
-    EXPECT_EQ(lines[0], "C5\t526.54 Hz\t+3.00 Cent\t1\u00d7\t525.63 Hz\t+3.00 Cent") << lines[0];
+    // A synthetic tone is read to far better than a hundredth of a cent, and beats with nothing.
+    EXPECT_EQ(lines[0], "C5\t526.54 Hz\t+3.00 Cent\t1\u00d7\t525.63 Hz\t+3.00 Cent\t0.00\t") << lines[0];
     EXPECT_EQ(lines[1].substr(0, 3), "C7\t");
     EXPECT_NE(lines[2].find("10\u00d7"), std::string::npos) << lines[2];
 }
@@ -208,7 +219,8 @@ TEST_F(CommandLine, JsonCarriesTheSettingsAndTheSameRows)
         const std::string cells = row["note"].get<std::string>() + "\t" + row["frequency"].get<std::string>() +
                                   "\t" + row["cent"].get<std::string>() + "\t" + row["target"].get<std::string>() +
                                   "\t" + row["targetFrequency"].get<std::string>() + "\t" +
-                                  row["deviation"].get<std::string>();
+                                  row["deviation"].get<std::string>() + "\t" + Fixed2(row["uncertaintyCents"]) +
+                                  "\t" + (row["beatHz"].is_null() ? "" : Fixed2(row["beatHz"]) + " Hz");
         EXPECT_EQ(cells, lines[k]);
         char text[32];
         std::snprintf(text, sizeof text, "%.2f Hz", row["frequencyHz"].get<double>());
