@@ -709,6 +709,7 @@ bool cDecayFit::Read(const std::vector<double>& capture, const cRinging& ringing
     double deviation = 0.0;
     Modes<2> pair{};
     bool paired = false;
+    int strong = 0;
     if (!single || oneCost > kSurelyOne * Power(z)) {
         const bool fp = FitPair(z, pair);
         const double pairCost = Residual<2>(pair, z, nullptr);
@@ -719,7 +720,7 @@ bool cDecayFit::Read(const std::vector<double>& capture, const cRinging& ringing
                  std::max(pair.p[2], pair.p[6]) <= kFasterWeaker * std::max(std::min(pair.p[2], pair.p[6]), 0.0);
     }
     if (paired) {
-        const int strong = Energy(pair.p, count) >= Energy(pair.p + 4, count) ? 0 : 1;
+        strong = Energy(pair.p, count) >= Energy(pair.p + 4, count) ? 0 : 1;
         const double* s = pair.p + 4 * strong;
         const double* o = pair.p + 4 * (1 - strong);
         w = s[3];
@@ -782,11 +783,34 @@ bool cDecayFit::Read(const std::vector<double>& capture, const cRinging& ringing
     Complex all = 0.0;
     for (const Complex& p : products)
         all += p;
+    // Where the capture ends before the ring has died, its unseen end goes on as its last
+    // quarter of energy ends it, with the slope and the rate at which it dies there: so that
+    // a ring cut off late reads as the whole ring does.
+    Complex lateSum = 0.0;
+    double lateWeight = 0.0, lateSquares = 0.0;
+    std::size_t late = products.size();
+    while (late > 0 && lateWeight < kLateShare * total) {
+        --late;
+        lateSum += products[late];
+        lateWeight += std::abs(products[late]);
+        lateSquares += std::norm(products[late]);
+    }
+    const std::size_t middle = (late + products.size()) / 2;
+    double earlier = 0.0, later = 0.0;
+    for (std::size_t k = late; k < products.size(); ++k)
+        (k < middle ? earlier : later) += std::abs(products[k]);
+    if (middle > late && products.size() > middle && later > 0.0 && earlier > later) {
+        const double halves = static_cast<double>(products.size() - late) / 2.0;
+        const double dying = std::log((earlier / static_cast<double>(middle - late)) /
+                                      (later / static_cast<double>(products.size() - middle))) / halves;
+        all += lateSum / std::abs(lateSum) * (std::abs(products.back()) * std::exp(-dying) / -std::expm1(-dying));
+    }
     const double departure = std::arg(all);
-    if (std::fabs(departure) > kDeparture * std::sqrt(variance(total, squares))) {
+    if ((!single && !paired) || std::fabs(departure) > kDeparture * std::sqrt(variance(total, squares))) {
         w += departure;
         for (Complex& p : products)
             p *= std::polar(1.0, -departure);
+        lateSum *= std::polar(1.0, -departure);
     }
     ring.frequency = bandCentre + w * toHz;
 
@@ -832,17 +856,12 @@ bool cDecayFit::Read(const std::vector<double>& capture, const cRinging& ringing
     // The glide: the slope over the first tenth of a second against that over the last
     // quarter of the energy, told where it exceeds what the noise gives.
     const std::size_t early = std::min(products.size(), std::max<std::size_t>(2, static_cast<std::size_t>(kEarlySeconds * decimatedRate)));
-    Complex earlySum = 0.0, lateSum = 0.0;
-    double earlyWeight = 0.0, lateWeight = 0.0, earlySquares = 0.0, lateSquares = 0.0;
+    Complex earlySum = 0.0;
+    double earlyWeight = 0.0, earlySquares = 0.0;
     for (std::size_t k = 0; k < early; ++k) {
         earlySum += products[k];
         earlyWeight += std::abs(products[k]);
         earlySquares += std::norm(products[k]);
-    }
-    for (std::size_t k = products.size(); k-- > 0 && lateWeight < kLateShare * total;) {
-        lateSum += products[k];
-        lateWeight += std::abs(products[k]);
-        lateSquares += std::norm(products[k]);
     }
     const double noise = std::sqrt(variance(earlyWeight, earlySquares) + variance(lateWeight, lateSquares));
     const double glide = CentsOf((std::arg(lateSum) - std::arg(earlySum)) * toHz, ring.frequency);
