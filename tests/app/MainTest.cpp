@@ -1501,8 +1501,10 @@ TEST_F(MainWindow, TheUncertaintyBeneathTheCentsHoldsFromTheSmallestWindowUp)
     ASSERT_TRUE(m_main->m_reading->m_barText->IsShown());
     // The strike's rows, each known to a few hundredths of a cent.
     const cReadingSettings settings = m_main->m_shown.settings;
-    const std::vector<cPartial> plain = m_main->m_shown.partials;
+    std::vector<cPartial> plain = m_main->m_shown.partials;
     ASSERT_FALSE(plain.empty());
+    for (cPartial& p : plain)
+        p.uncertaintyCents = 0.0;
     std::vector<cPartial> read = plain;
     for (cPartial& p : read)
         p.uncertaintyCents = 0.034;
@@ -1544,19 +1546,22 @@ TEST_F(MainWindow, TheDecayColumnComesWithFineFrequencyAndGoesWhereTheRowsGo)
     ASSERT_TRUE(Strike(capture));
     EXPECT_EQ(m_main->m_peakList->GetColumnCount(), 3u) << "no decay without fine frequency";
     Toggle(MenuFineFrequency);
-    ASSERT_EQ(m_main->m_peakList->GetColumnCount(), 4u);
-    EXPECT_EQ(m_main->m_peakList->GetColumn(3)->GetTitle(), "Abklingzeit");
+    // After the uncertainty and the beat, which every fine reading has.
+    ASSERT_EQ(m_main->m_peakList->GetColumnCount(), 6u);
+    EXPECT_EQ(m_main->m_peakList->GetColumn(3)->GetTitle(), L"\u00b1");
+    EXPECT_EQ(m_main->m_peakList->GetColumn(4)->GetTitle(), "Schwebung");
+    EXPECT_EQ(m_main->m_peakList->GetColumn(5)->GetTitle(), "Abklingzeit");
     ASSERT_EQ(m_main->m_peakList->GetItemCount(), 3);
     for (unsigned r = 0; r < 3; ++r) {
         double seconds = 0.0;
-        ASSERT_TRUE(m_main->m_peakList->GetTextValue(r, 3).BeforeFirst(' ').ToCDouble(&seconds));
+        ASSERT_TRUE(m_main->m_peakList->GetTextValue(r, 5).BeforeFirst(' ').ToCDouble(&seconds));
         EXPECT_NEAR(seconds, std::log(1000.0) / bar[r].decay, 0.02 * std::log(1000.0) / bar[r].decay) << r;
-        EXPECT_TRUE(m_main->m_peakList->GetTextValue(r, 3).EndsWith(" s"));
+        EXPECT_TRUE(m_main->m_peakList->GetTextValue(r, 5).EndsWith(" s"));
     }
     // With a target it stays the last column.
     m_main->SetTargetRatios({1.0, 4.0, 10.0});
-    ASSERT_EQ(m_main->m_peakList->GetColumnCount(), 7u);
-    EXPECT_EQ(m_main->m_peakList->GetColumn(6)->GetTitle(), "Abklingzeit");
+    ASSERT_EQ(m_main->m_peakList->GetColumnCount(), 9u);
+    EXPECT_EQ(m_main->m_peakList->GetColumn(8)->GetTitle(), "Abklingzeit");
 
     // Stored, the rows keep it.
     const std::string folder = ProjectFolder();
@@ -1569,7 +1574,7 @@ TEST_F(MainWindow, TheDecayColumnComesWithFineFrequencyAndGoesWhereTheRowsGo)
 
     // Unchecked, the table is as it was; the choice comes back at the next start.
     Toggle(MenuShowDecay);
-    EXPECT_EQ(m_main->m_peakList->GetColumnCount(), 6u);
+    EXPECT_EQ(m_main->m_peakList->GetColumnCount(), 8u);
     Toggle(MenuShowDecay);
     cMain* main = Restart(m_main);
     EXPECT_TRUE(main->m_menuBar->IsChecked(MenuShowDecay));
@@ -2178,6 +2183,10 @@ TEST_F(MainWindow, ASettingChangeReadsTheStrikeShownAgain)
                 expected.back().push_back(wxString::FromUTF8(*cell));
             if (m_main->m_settings.reading.targetRatios.empty())
                 expected.back().resize(3);
+            if (m_main->m_settings.reading.fineFrequency) {
+                expected.back().push_back(wxString::Format("%.2f", p.uncertaintyCents));
+                expected.back().push_back(p.beatHz > 0.0 ? wxString::Format("%.2f Hz", p.beatHz) : wxString());
+            }
         }
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(AllRows(m_main->m_peakList), expected);
