@@ -242,11 +242,15 @@ void cAnalysis::FindRinging(const std::vector<double>& capture, const cFFT& fft,
     }
 
     // The ringing part, then ever shorter parts from the strike on, each a quarter of the
-    // last: a partial that dies several times faster than the strongest one stands out only
-    // in a part about as long as it rings. Each adds the partials not found yet.
-    for (uint32_t part = size; part >= smallest; part /= 4) {
-        if (part == n)
+    // last, down to the smallest: a partial that dies several times faster than the
+    // strongest one stands out only in a part about as long as it rings. Each adds the
+    // partials not found yet.
+    for (uint32_t part = size;; part = std::max(part / 4, smallest)) {
+        if (part == n) {
+            if (part == smallest)
+                break;
             continue;
+        }
         std::vector<double> partPositions;
         const std::vector<cPeak> partPeaks = FindPeaksOfPart(capture, fft, ringing.onset, part, partPositions);
         const double scale = static_cast<double>(n) / part;
