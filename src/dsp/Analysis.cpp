@@ -24,6 +24,9 @@ constexpr double kSideLobeBins = 5.0;
 // Partials closer together than this are read as one ring of up to two modes: a split mode,
 // a bending mode beside a torsional one. Apart, each gets a band of its own.
 constexpr double kCloseModesHz = 16.0;
+// The lowest fundamental of a bar worth looking for below the bins a transform tests: that
+// of the largest marimbas, an octave below C3.
+constexpr double kLowestPartialHz = 50.0;
 
 double Cents(double f, double reference)
 {
@@ -277,6 +280,43 @@ void cAnalysis::FindRinging(const std::vector<double>& capture, const cFFT& fft,
     }
 }
 
+void cAnalysis::FindLowPeaks(const std::vector<double>& capture, const cFFT& fft, std::vector<cPeak>& peaks,
+                            std::vector<double>& positions)
+{
+    const uint32_t n = fft.m_fftSize;
+    const uint32_t firstTested = cPeakDetector(cPeakDetector::kDefaultSpan, 0.0).FirstTestedBin();
+    uint32_t factor = 1;
+    while (factor < kMostPadding && firstTested * fft.m_binWidth / factor > kLowestPartialHz)
+        factor *= 2;
+    if (factor == 1 || capture.size() < n)
+        return;
+    const uint32_t padded = n * factor;
+    if (!m_paddedFft || m_paddedFft->m_fftSize != padded || m_paddedFft->m_sampleRate != fft.m_sampleRate) {
+        m_paddedFft.reset();
+        m_paddedFft = std::make_unique<cFFT>(fft.m_sampleRate, padded);
+        m_paddedFft->SetWindow(cFFT::Rectangular);
+    }
+    m_padded.assign(padded, 0.0);
+    for (uint32_t i = 0; i < n; ++i)
+        m_padded[i] = static_cast<double>(fft.m_window[i]) * capture[i];
+    m_paddedFft->ComputeSpectrum(m_padded, m_paddedSpectrum);
+    std::size_t at = 0;
+    for (const cPeak& peak : FindPeaks(m_paddedSpectrum)) {
+        const double bin = static_cast<double>(peak.bin) / factor;
+        if (bin >= firstTested)
+            break;
+        bool found = false;
+        for (double known : positions)
+            found = found || std::fabs(known - bin) < kSideLobeBins;
+        if (found)
+            continue;
+        const auto nearest = static_cast<uint32_t>(std::round(bin));
+        peaks.insert(peaks.begin() + static_cast<std::ptrdiff_t>(at), cPeak{m_spectrum[nearest], nearest});
+        positions.insert(positions.begin() + static_cast<std::ptrdiff_t>(at), bin);
+        ++at;
+    }
+}
+
 void cAnalysis::Run(const std::vector<double>& capture, cFFT& fft, const cNoteTable& notes)
 {
     fft.ComputeSpectrum(capture, m_spectrum);
@@ -292,6 +332,7 @@ void cAnalysis::Run(const std::vector<double>& capture, cFFT& fft, const cNoteTa
         const cDecayFit::cRinging ringing = cDecayFit::Ringing(capture, fft.m_fftSize);
         std::vector<double> positions;
         FindRinging(capture, fft, ringing, peaks, positions);
+        FindLowPeaks(capture, fft, peaks, positions);
         FitDecays(capture, ringing, fft.m_sampleRate, fft.m_binWidth, peaks, positions, rings);
     }
     Name(peaks, rings, notes);

@@ -137,6 +137,11 @@ private:
     void FindRinging(const std::vector<double>& capture, const cFFT& fft,
                      const cDecayFit::cRinging& ringing, std::vector<cPeak>& peaks,
                      std::vector<double>& positions);
+    // With fine frequency, the peaks below the first bin the capture's transform tests, down
+    // to kLowestPartialHz, found in the windowed capture zero-padded to a finer grid: a low
+    // bar's fundamental at a small size. Positions in bins of the capture's size.
+    void FindLowPeaks(const std::vector<double>& capture, const cFFT& fft, std::vector<cPeak>& peaks,
+                      std::vector<double>& positions);
     // The peaks of the last part read (FindPeaksOfPart) below the first bin its transform
     // tests, found in its transform zero-padded towards the capture's size; positions in
     // bins of the part.

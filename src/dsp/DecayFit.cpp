@@ -767,9 +767,9 @@ bool cDecayFit::Read(const std::vector<double>& capture, const cRinging& ringing
     // w_k then has the variance jitter kOrder sum w_k^2 / (sum w_k)^2.
     double jitter = 0.0, jitterWeight = 0.0;
     for (std::size_t k = 0; k + kOrder < products.size(); ++k) {
-        const double step = std::arg(products[k + kOrder] * std::conj(products[k]));
+        const double change = std::arg(products[k + kOrder] * std::conj(products[k]));
         const double weight = std::min(std::abs(products[k]), std::abs(products[k + kOrder]));
-        jitter += weight * step * step / 2.0;
+        jitter += weight * change * change / 2.0;
         jitterWeight += weight;
     }
     jitter = jitterWeight > 0.0 ? jitter / jitterWeight : 0.0;

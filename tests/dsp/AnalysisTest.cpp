@@ -182,8 +182,10 @@ TEST(Analysis, WarnsOfWhatItHearsBesideTheBar)
         {"the same against the intended note", hum, true, f4, {1, 4, 10}, At(f4, 4.0), {50.0, 150.0}, 50.0, {"hum"}, ""},
         {"hum at 60 and 180 Hz", WithHum(signals::Strike(bar, 131072, 60.0, 2), {{60.0, 0.02}, {180.0, 0.01}}), true,
          0.0, {1, 4, 10}, At(f4, 4.0), {60.0, 180.0}, 60.0, {"hum"}, "Netzbrummen bei 60 Hz"},
+        // Fine frequency looks below the capture's bins for a low bar's fundamental: it finds
+        // the hum there too, and names it so.
         {"hum below the bins the detector tests", WithHum(clean, {{50.0, 0.1}}), true, 0.0, {1, 4, 10}, At(f4, 4.0),
-         {}, 50.0, {"hum"}, ""},
+         {50.0}, 50.0, {"hum"}, ""},
         {"a bar on a multiple of 50 Hz is no hum",
          WithHum(signals::Strike(BarPartials(400.0, 0.3), 131072, 60.0, 2), {{50.0, 0.02}}), false, 0.0, {1, 4, 10},
          400.0, {50.0}, 50.0, {"hum"}, ""},

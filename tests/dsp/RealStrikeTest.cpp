@@ -18,12 +18,10 @@ namespace {
 
 const char kSoundFont[] = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
-// Still lost in some runs, to be found yet: the fundamental of Marimba C4 (below the lowest
-// bin a transform of 32768 points tests at 44.1 kHz) and the weaker of two close modes
-// where the pair's fit does not resolve them at every size. Any other missing partial fails.
+// Still lost in some runs, to be found yet: the weaker of two close modes where the pair's
+// fit does not resolve them at every size. Any other missing partial fails.
 const std::pair<const char*, double> kStillMissing[] = {
-    {"Marimba C 4(L)", 130.9}, {"Xylophone F# 4(L)", 1078.0}, {"Tubular Bells C7(L)", 2108.5},
-    {"Tubular Bells C7(L)", 1279.1}};
+    {"Xylophone F# 4(L)", 1078.0}, {"Tubular Bells C7(L)", 2108.5}, {"Tubular Bells C7(L)", 1279.1}};
 
 std::string Describe(const cReadingSpread::cRecording& recording, const cReadingSpread::cRow& row)
 {
