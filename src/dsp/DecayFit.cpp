@@ -708,13 +708,13 @@ bool cDecayFit::Read(const std::vector<double>& capture, const cRinging& ringing
     // Of the model's frequency where one is fitted.
     double deviation = 0.0;
     Modes<2> pair{};
-    bool paired = false;
+    bool followed = false, paired = false;
     int strong = 0;
     if (!single || oneCost > kSurelyOne * Power(z)) {
-        const bool fp = FitPair(z, pair);
+        followed = FitPair(z, pair);
         const double pairCost = Residual<2>(pair, z, nullptr);
         const double noise = pairCost / static_cast<double>(std::max<std::size_t>(count, 9) - 8);
-        paired = fp && pairCost <= kPairGain * oneCost && oneCost - pairCost > kPairSignificance * noise &&
+        paired = followed && pairCost <= kPairGain * oneCost && oneCost - pairCost > kPairSignificance * noise &&
                  std::fabs(pair.p[3] - pair.p[7]) * toHz >= kLeastBeatHz &&
                  std::fabs(pair.p[3] - pair.p[7]) * static_cast<double>(count) >= kTwoPi * kLeastBeats &&
                  std::max(pair.p[2], pair.p[6]) <= kFasterWeaker * std::max(std::min(pair.p[2], pair.p[6]), 0.0);
@@ -746,6 +746,12 @@ bool cDecayFit::Read(const std::vector<double>& capture, const cRinging& ringing
         w = one.p[3];
         deviation = Deviation<1>(z, one, 0);
         ring.decaySeconds = kLn1000 / (one.p[2] * decimatedRate);
+    } else if (followed) {
+        // A ring that two modes follow, one of them the strike's transient (a bar swelling
+        // over its tube): the reading is the ring's slope, the decay the lasting mode's.
+        const double lasting = std::min(pair.p[2], pair.p[6]);
+        if (lasting * static_cast<double>(count) >= kLeastFall)
+            ring.decaySeconds = kLn1000 / (lasting * decimatedRate);
     }
     // The ring with the other mode taken away, its lag products turned by the reading's slope.
     std::vector<Complex> products(count > 0 ? count - 1 : 0);
