@@ -374,8 +374,11 @@ void cAnalysis::FitDecays(const std::vector<double>& capture, const cDecayFit::c
 {
     const std::size_t count = positions.size();
     rings.assign(count, cDecayFit::cRing{});
-    for (std::size_t k = 0; k < count; ++k)
+    for (std::size_t k = 0; k < count; ++k) {
         rings[k].frequency = positions[k] * binWidth;
+        // Where the ring cannot be read, the maximum of the transform stands: within a bin.
+        rings[k].uncertaintyCents = Cents(rings[k].frequency + binWidth, rings[k].frequency);
+    }
     // The strongest row of each group closer together than kCloseModesHz reads the group.
     auto closest = [&](std::size_t k) {
         std::size_t group = k;

@@ -146,9 +146,10 @@ private:
     // tests, found in its transform zero-padded towards the capture's size; positions in
     // bins of the part.
     std::vector<cPeak> FindLowPeaksOfPart(const cFFT& fft, std::vector<double>& positions);
-    // Each partial read from its own ring (cDecayFit::Read), or at its position times binWidth
-    // where the capture holds too little of it. Rows of close modes become the modes the
-    // ring resolves: a weaker mode gets a row of its own, rows of nothing more go.
+    // Each partial read from its own ring (cDecayFit::Read), or at its position times binWidth,
+    // uncertain by a bin, where the capture holds too little of it. Rows of close modes become
+    // the modes their ring resolves, a weaker mode with a row of its own; a row the group's
+    // fit does not resolve reads itself.
     void FitDecays(const std::vector<double>& capture, const cDecayFit::cRinging& ringing, double rate,
                    double binWidth, std::vector<cPeak>& peaks, const std::vector<double>& positions,
                    std::vector<cDecayFit::cRing>& rings);
