@@ -672,7 +672,8 @@ bool cDecayFit::Read(const std::vector<double>& capture, const cRinging& ringing
     const std::size_t first = ringing.onset + static_cast<std::size_t>(kClickSeconds * sampleRate);
     const std::size_t end = std::max(ringing.end, ringing.length);
 
-    // A ring that is one decaying tone is read by its fit, in the band Fit reads it in.
+    // A ring that is one decaying tone is read by its fit, from the strike to where the
+    // partial has died into the noise.
     double bandCentre = frequency;
     double w = 0.0;
     Model one{};
@@ -683,9 +684,8 @@ bool cDecayFit::Read(const std::vector<double>& capture, const cRinging& ringing
     }
     const bool single = fitted && OneTone(m_band, one);
     if (!single) {
-        // Any other ring: from the strike to where the partial has died into the noise, in a
-        // band turned down by the partial's frequency as read from the ring, not by the
-        // transform's estimate, which the capture's size decides.
+        // Any other ring in a band turned down by the partial's frequency as read from the
+        // ring, not by the transform's estimate, which the capture's size decides.
         for (int pass = 0; pass < 2; ++pass) {
             bandCentre += w * toHz;
             if (Demodulate(capture, first, end, sampleRate, bandCentre, step) == 0)
