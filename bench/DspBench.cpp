@@ -199,9 +199,9 @@ void BM_AnalysisOfEightPartials(benchmark::State& state)
 }
 BENCHMARK(BM_AnalysisOfEightPartials)->Apply(Sizes);
 
-// Fitting a decaying tone to each partial of such a capture, beside the analysis above:
-// the frequencies and the separations are those the fine analysis hands the fit.
-void BM_FitEightPartials(benchmark::State& state)
+// Reading each partial of such a capture from its ring, beside the analysis above: the
+// frequencies and the separations are those the fine analysis hands the reading.
+void BM_ReadEightPartials(benchmark::State& state)
 {
     const auto n = static_cast<uint32_t>(state.range(0));
     cFFT fft(48000, n);
@@ -226,12 +226,12 @@ void BM_FitEightPartials(benchmark::State& state)
                 if (j != k)
                     separation = std::min(separation, std::fabs(frequencies[j] - frequencies[k]));
             }
-            double fitted = 0.0, decay = 0.0;
-            benchmark::DoNotOptimize(fit.Fit(capture, ringing, 48000.0, frequencies[k], separation, fitted, decay));
+            cDecayFit::cRing ring;
+            benchmark::DoNotOptimize(fit.Read(capture, ringing, 48000.0, frequencies[k], separation, ring));
         }
     }
 }
-BENCHMARK(BM_FitEightPartials)->Apply(Sizes);
+BENCHMARK(BM_ReadEightPartials)->Apply(Sizes);
 
 // The whole reading with fine frequency: the ringing part's peaks, their refinement and fits.
 void BM_FineAnalysisOfEightPartials(benchmark::State& state)

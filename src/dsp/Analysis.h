@@ -97,9 +97,9 @@ public:
     // warning with an empty code otherwise.
     static cWarning Uncertain(const std::vector<cPartial>& partials, double intendedNote);
 
-    // Each partial's frequency between the bins instead of its bin's centre: from the fit of
-    // a decaying tone from the strike on (cDecayFit), or where that fails, the maximum of the
-    // transform (cPeakRefiner). The peaks are found in the part of the capture in which the
+    // Each partial's frequency between the bins instead of its bin's centre: read from its
+    // own ring from the strike on (cDecayFit::Read), or only where the capture holds too
+    // little of it, the maximum of the transform (cPeakRefiner). The peaks are found in the part of the capture in which the
     // strike rings, so that a partial that died long before the capture's end stands out.
     bool m_fineFrequency = false;
     // Peaks more than this many dB below the strongest peak of the spectrum are left out.

@@ -437,32 +437,6 @@ std::size_t cDecayFit::Demodulate(const std::vector<double>& capture, std::size_
     return count;
 }
 
-bool cDecayFit::Fit(const std::vector<double>& capture, const cRinging& ringing,
-                    double sampleRate, double frequency, double separation, double& fitted,
-                    double& decaySeconds)
-{
-    if (!(separation > 0.0) || !(frequency > 0.0))
-        return false;
-    const double rate = separation / (std::ceil(separation / kHighestRate) + 1.0);
-    // Components too close together for any part of the capture to tell apart.
-    if (!(sampleRate / rate < static_cast<double>(capture.size())))
-        return false;
-    const std::size_t step = Step(sampleRate, separation);
-    const std::size_t first = ringing.onset + static_cast<std::size_t>(kClickSeconds * sampleRate);
-    const std::size_t count = Demodulate(capture, first, ringing.end, sampleRate, frequency, step);
-    if (count == 0)
-        return false;
-
-    const std::vector<Complex>& z = m_band;
-    Model model{};
-    if (!FitExponential(z, model) || !OneTone(z, model))
-        return false;
-    const double decimatedRate = sampleRate / static_cast<double>(step);
-    fitted = frequency + model.p[3] * decimatedRate / kTwoPi;
-    decaySeconds = kLn1000 / (model.p[2] * decimatedRate);
-    return true;
-}
-
 namespace {
 
 // The ring's parts of equal energy whose phase slopes are compared, and the Student factor

@@ -27,14 +27,6 @@ public:
     };
     static cRinging Ringing(const std::vector<double>& capture, std::size_t n);
 
-    // Fits the partial nearest `frequency` (Hz) in the first samples of the capture until
-    // the ringing's end; `separation` (Hz) is how far the nearest other component lies, which
-    // sets the band kept. Returns false where the fit does not converge or the partial is not
-    // one decaying tone: a tone that swells or holds, two modes within the band, nothing but
-    // noise after the click. Otherwise sets the partial's frequency and its 60 dB decay time.
-    bool Fit(const std::vector<double>& capture, const cRinging& ringing, double sampleRate,
-             double frequency, double separation, double& fitted, double& decaySeconds);
-
     // A partial as read from its own ring, whatever shape the ring has.
     struct cRing
     {
@@ -61,8 +53,9 @@ public:
     // a torsional one, a bar beside its tube) are fitted as two where they stand out from
     // the noise; any other ring (a swell, a glide, a two-stage decay, a room's wander) by the
     // energy-weighted slope of its phase. The uncertainty is worked out from how far the
-    // ring's parts of equal energy disagree. `separation` as for Fit. False only where the
-    // capture holds too little of the partial to read.
+    // ring's parts of equal energy disagree. `separation` (Hz) is how far the nearest other
+    // component lies, which sets the band kept. False only where the capture holds too
+    // little of the partial to read.
     bool Read(const std::vector<double>& capture, const cRinging& ringing, double sampleRate,
               double frequency, double separation, cRing& ring);
 
