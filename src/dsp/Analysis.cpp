@@ -21,6 +21,11 @@ std::string Format(const char* format, Args... args)
 // onset, and never shorter than the smallest size that reads partials to a tenth of a cent.
 constexpr uint32_t kSmallestRingingSize = 16384;
 constexpr double kSideLobeBins = 5.0;
+// Within this many bins of a peak, another is the same partial: Hann's main lobe.
+constexpr double kMainLobeBins = 2.0;
+// A side lobe d bins from its peak stays below 1/(pi d) of it, with the rectangular window
+// the worst; a peak above this many times that is a partial of its own.
+constexpr double kSideLobeMargin = 2.0;
 // Partials closer together than this are read as one ring of up to two modes: a split mode,
 // a bending mode beside a torsional one. Apart, each gets a band of its own.
 constexpr double kCloseModesHz = 16.0;
@@ -222,6 +227,22 @@ std::vector<cPeak> cAnalysis::FindLowPeaksOfPart(const cFFT& fft, std::vector<do
     return peaks;
 }
 
+bool cAnalysis::SideLobe(const std::vector<cPeak>& peaks, const std::vector<double>& positions, std::size_t k)
+{
+    // A strong partial cut off at the part's end has side lobes of its own that the
+    // detector takes for peaks (with the rectangular window up to four bins out); a mode
+    // close beside it (a weaker one dying faster) stands well above them.
+    for (std::size_t j = 0; j < peaks.size(); ++j) {
+        const double distance = std::fabs(positions[j] - positions[k]);
+        if (j == k || peaks[j].magnitude <= peaks[k].magnitude || distance >= kSideLobeBins)
+            continue;
+        if (distance < kMainLobeBins ||
+            peaks[k].magnitude < kSideLobeMargin * peaks[j].magnitude / (M_PI * distance))
+            return true;
+    }
+    return false;
+}
+
 void cAnalysis::FindRinging(const std::vector<double>& capture, const cFFT& fft,
                             const cDecayFit::cRinging& ringing, std::vector<cPeak>& peaks,
                             std::vector<double>& positions)
@@ -247,24 +268,29 @@ void cAnalysis::FindRinging(const std::vector<double>& capture, const cFFT& fft,
     // The ringing part, then ever shorter parts from the strike on, each a quarter of the
     // last, down to the smallest: a partial that dies several times faster than the
     // strongest one stands out only in a part about as long as it rings. Each adds the
-    // partials not found yet.
-    for (uint32_t part = size;; part = std::max(part / 4, smallest)) {
+    // partials not found yet. The parts halfway between add only modes close beside a
+    // partial found: a faster one that a longer part blurs into its neighbour and a shorter
+    // one cannot tell from it.
+    bool between = false;
+    for (uint32_t part = size;; part = std::max(part / 2, smallest), between = !between) {
         if (part == n) {
             if (part == smallest)
                 break;
             continue;
         }
+        const bool closeOnly = between && part != smallest;
         std::vector<double> partPositions;
         const std::vector<cPeak> partPeaks = FindPeaksOfPart(capture, fft, ringing.onset, part, partPositions);
         const double scale = static_cast<double>(n) / part;
-        for (double position : partPositions) {
-            const double bin = position * scale;
-            // A strong partial cut off at the part's end has side lobes of its own that
-            // the detector takes for peaks (with the rectangular window up to four bins out).
-            bool found = false;
-            for (double known : positions)
-                found = found || std::fabs(known - bin) < kSideLobeBins * scale;
-            if (found)
+        for (std::size_t q = 0; q < partPositions.size(); ++q) {
+            const double bin = partPositions[q] * scale;
+            bool same = false;
+            bool near = false;
+            for (double known : positions) {
+                same = same || std::fabs(known - bin) < kMainLobeBins * scale;
+                near = near || std::fabs(known - bin) < kSideLobeBins * scale;
+            }
+            if (same || (near && SideLobe(partPeaks, partPositions, q)) || (closeOnly && !near))
                 continue;
             const auto nearest = static_cast<uint32_t>(
                 std::min(std::max(std::round(bin), 0.0), static_cast<double>(m_spectrum.size() - 1)));

@@ -133,6 +133,8 @@ private:
     // be, and their positions between the bins (in bins of that size).
     std::vector<cPeak> FindPeaksOfPart(const std::vector<double>& capture, const cFFT& fft,
                                        std::size_t onset, uint32_t size, std::vector<double>& positions);
+    // Peak k of a part stands no higher beside a stronger one than that one's side lobe.
+    static bool SideLobe(const std::vector<cPeak>& peaks, const std::vector<double>& positions, std::size_t k);
     // Peaks and their positions between the bins, in bins of the capture's size.
     void FindRinging(const std::vector<double>& capture, const cFFT& fft,
                      const cDecayFit::cRinging& ringing, std::vector<cPeak>& peaks,

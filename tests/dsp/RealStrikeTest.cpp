@@ -18,10 +18,11 @@ namespace {
 
 const char kSoundFont[] = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
-// Still lost in some runs, to be found yet: the weaker of two close modes where the pair's
-// fit does not resolve them at every size. Any other missing partial fails.
-const std::pair<const char*, double> kStillMissing[] = {
-    {"Xylophone F# 4(L)", 1078.0}, {"Tubular Bells C7(L)", 2108.5}, {"Tubular Bells C7(L)", 1279.1}};
+// Still lost in some runs, to be found yet: a mode of a cluster of three or more within a
+// few hertz, which a group's fit of at most two modes reads as another of them at some sizes.
+// Any other missing partial fails.
+const std::pair<const char*, double> kStillMissing[] = {{"Tubular Bells C7(L)", 2108.5},
+                                                        {"Tubular Bells C7(L)", 1279.1}};
 
 std::string Describe(const cReadingSpread::cRecording& recording, const cReadingSpread::cRow& row)
 {
