@@ -10,7 +10,7 @@
 #include "app/LiveInput.h"
 #include "app/MenuId.h"
 #include "app/ProjectPanel.h"
-#include "audio/DlgInputDevice.h"
+#include "app/DlgInputDevice.h"
 #include "audio/SoundFile.h"
 #include "dsp/BarHint.h"
 #include "project/Project.h"

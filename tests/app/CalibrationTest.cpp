@@ -4,7 +4,7 @@
 #include "app/Main.h"
 #include "app/MenuId.h"
 #include "audio/AudioRecorder.h"
-#include "audio/DlgInputDevice.h"
+#include "app/DlgInputDevice.h"
 #include "project/Project.h"
 #include "support/Audio.h"
 #include "support/Keys.h"

@@ -4,7 +4,7 @@
 #include "app/LiveInput.h"
 #include "app/MenuId.h"
 #include "audio/AudioRecorder.h"
-#include "audio/DlgInputDevice.h"
+#include "app/DlgInputDevice.h"
 #include "dsp/Signals.h"
 #include "plot/Plot.h"
 #include "plot/PlotSeries.h"

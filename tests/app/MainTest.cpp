@@ -14,7 +14,7 @@
 #include "app/SettingsStore.h"
 #include "dsp/Reader.h"
 #include "audio/AudioRecorder.h"
-#include "audio/DlgInputDevice.h"
+#include "app/DlgInputDevice.h"
 #include "dsp/Analysis.h"
 #include "dsp/BarHint.h"
 #include "dsp/FFT.h"

@@ -1,4 +1,4 @@
-#include "audio/DlgInputDevice.h"
+#include "app/DlgInputDevice.h"
 #include "support/WxEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "audio/DlgInputDevice.h"
+#include "app/DlgInputDevice.h"
 
 #include <wx/sizer.h>
 #include <wx/statbox.h>
