@@ -356,21 +356,7 @@ bool cMain::StoreStrike(const wxString& barName)
         strike.barSteps = static_cast<int64_t>(origin.steps);
     else if (origin.kind == Origin::Live && barKnown)
         strike.barSteps = static_cast<int64_t>(known.history.size());
-    double strongest = 0.0;
-    for (const cPartial& p : m_shown.partials)
-        strongest = std::max(strongest, p.peak.magnitude);
-    for (const cPartial& p : m_shown.partials) {
-        cStoredRow row{p.noteText, p.frequencyText, p.centText, p.targetText, p.targetFrequencyText,
-                       p.targetCentText, p.frequency, p.cents, p.targetRatio, p.targetCents};
-        row.targetFrequencyHz = p.targetFrequency;
-        row.decaySeconds = p.decaySeconds;
-        row.uncertaintyCents = p.uncertaintyCents;
-        row.beatHz = p.beatHz;
-        row.glideCents = p.glideCents;
-        if (p.peak.magnitude > 0.0 && strongest > 0.0)
-            row.levelDb = 20.0 * std::log10(p.peak.magnitude / strongest);
-        strike.rows.push_back(std::move(row));
-    }
+    strike.rows = cProject::Rows(m_shown.partials);
     std::string error;
     if (!m_project->Store(strike, error)) {
         ShowError(error);

@@ -275,6 +275,27 @@ bool cProject::Open(const std::string& path, std::string& error)
     return Exec("PRAGMA foreign_keys = ON", reason);
 }
 
+std::vector<cStoredRow> cProject::Rows(const std::vector<cPartial>& partials)
+{
+    double strongest = 0.0;
+    for (const cPartial& p : partials)
+        strongest = std::max(strongest, p.peak.magnitude);
+    std::vector<cStoredRow> rows;
+    for (const cPartial& p : partials) {
+        cStoredRow row{p.noteText, p.frequencyText, p.centText, p.targetText, p.targetFrequencyText,
+                       p.targetCentText, p.frequency, p.cents, p.targetRatio, p.targetCents};
+        row.targetFrequencyHz = p.targetFrequency;
+        row.decaySeconds = p.decaySeconds;
+        row.uncertaintyCents = p.uncertaintyCents;
+        row.beatHz = p.beatHz;
+        row.glideCents = p.glideCents;
+        if (p.peak.magnitude > 0.0 && strongest > 0.0)
+            row.levelDb = 20.0 * std::log10(p.peak.magnitude / strongest);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 bool cProject::Store(cStoredStrike& strike, std::string& error)
 {
     if (!m_db) {

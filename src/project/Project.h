@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Analysis.h"
 #include "dsp/ReadingSettings.h"
 #include "project/Bar.h"
 #include "project/CsvFormat.h"
@@ -75,6 +76,8 @@ public:
     bool Open(const std::string& path, std::string& error);
 
     bool Store(cStoredStrike& strike, std::string& error);
+    // The rows a strike read as `partials` is stored with.
+    static std::vector<cStoredRow> Rows(const std::vector<cPartial>& partials);
     bool Delete(int64_t id, std::string& error);
     // Every strike, oldest first; samples only when asked for.
     std::vector<cStoredStrike> Strikes(bool withSamples = false) const;
