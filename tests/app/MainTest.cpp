@@ -20,6 +20,7 @@
 #include "dsp/FFT.h"
 #include "dsp/NoteTable.h"
 #include "dsp/Signals.h"
+#include "support/Bars.h"
 #include "plot/BarView.h"
 #include "plot/InstrumentChart.h"
 #include "plot/LevelMeter.h"
@@ -59,6 +60,11 @@
 #include <unistd.h>
 
 namespace {
+
+using zelomar::test::ArchedProfile;
+using zelomar::test::MarimbaBar;
+using zelomar::test::ShapedBar;
+
 
 using zelomar::test::AnswerNextModal;
 using zelomar::test::DestroyAndWait;
@@ -1386,7 +1392,6 @@ TEST_F(MainWindow, SpeichernAsksForTheBarsNameAndANewProjectFirst)
     std::filesystem::remove_all(folder);
 }
 
-cBar MarimbaBar(const std::string& name, const std::string& note);
 
 // GTK wraps a label's lines at the width it last allocated to it, a pass after wx placed it;
 // until then the layout is the one of the size before.
@@ -2255,27 +2260,7 @@ TEST_F(MainWindow, ViewsAndTheLastProjectComeBackAtTheNextStart)
 
 static_assert(MenuBar == 1008 && MenuNewBar == 1009 && MenuViewBench == 1205);
 
-// A bar of 460 x 60 mm whose thickness is given at 0, 50, 100, 140, 180 and 230 mm from
-// either end, linear in between: an arch with grooves, as a marimba bar near 1 : 4 : 10.
-std::vector<cProfilePoint> ArchedProfile(const std::vector<double>& half)
-{
-    const double at[] = {0.0, 50.0, 100.0, 140.0, 180.0, 230.0};
-    std::vector<cProfilePoint> profile;
-    for (std::size_t i = 0; i < half.size(); ++i)
-        profile.push_back({at[i], half[i]});
-    for (std::size_t i = half.size() - 1; i-- > 0;)
-        profile.push_back({460.0 - at[i], half[i]});
-    return profile;
-}
 
-cBar MarimbaBar(const std::string& name, const std::string& note)
-{
-    cBar bar;
-    bar.name = name;
-    bar.note = note;
-    bar.ratios = {1.0, 4.0, 10.0};
-    return bar;
-}
 
 // A strike of a bar with these partials: the first one loudest, each dying faster than the last.
 std::vector<double> BarStrike(const std::vector<double>& frequencies, uint32_t seed)
@@ -3310,16 +3295,6 @@ protected:
     {
         MainWindow::TearDown();
         std::filesystem::remove_all(m_folder);
-    }
-
-    static cBar ShapedBar(const std::string& name, const std::string& note)
-    {
-        cBar bar = MarimbaBar(name, note);
-        bar.length = 460.0;
-        bar.width = 60.0;
-        bar.preset = "Palisander";
-        bar.profile = ArchedProfile({23.5, 23.5, 17.8, 12.7, 9.7, 8.2});
-        return bar;
     }
 
     cBenchPanel& Bench() { return *m_main->m_bench; }

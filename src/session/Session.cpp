@@ -1,0 +1,240 @@
+#include "session/Session.h"
+
+#include "dsp/NoteTable.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+
+std::string LocalTime()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    // ISO 8601's offset with its colon: +0100 becomes +01:00.
+    std::string time = text;
+    if (time.size() >= 5)
+        time.insert(time.size() - 2, ":");
+    return time;
+}
+
+}  // namespace
+
+cSession::cSession()
+{
+    m_input.m_onProblem = [this] {
+        Tell(m_input.m_problem.empty() ? std::string("Eingabegerät liefert wieder") : m_input.m_problem);
+    };
+}
+
+std::string cSession::Start(const std::string& device, uint32_t rate)
+{
+    if (!device.empty()) {
+        const std::vector<std::string> devices = sf::SoundRecorder::getAvailableDevices();
+        if (std::find(devices.begin(), devices.end(), device) == devices.end())
+            return "Eingabegerät \u201e" + device + "\u201c gibt es nicht.";
+    }
+    cReadingSettings settings = m_settings;
+    settings.sampleRate = rate;
+    const std::string refused = settings.Check();
+    if (!refused.empty())
+        return refused;
+    if (!m_input.Restart(device, rate, settings.fftSize))
+        return "Das Eingabegerät nimmt mit " + std::to_string(rate) + " Hz nicht auf.";
+    m_settings = settings;
+    m_started = true;
+    return {};
+}
+
+std::string cSession::SetReading(const cReadingSettings& settings)
+{
+    cReadingSettings checked = settings;
+    checked.sampleRate = m_input.m_sampleRate;
+    const std::string refused = checked.Check();
+    if (!refused.empty())
+        return refused;
+    const bool newLength = checked.fftSize != m_settings.fftSize;
+    m_settings = checked;
+    if (newLength && m_started)
+        m_input.Restart(m_input.m_device, m_input.m_sampleRate, m_settings.fftSize);
+    if (m_capture.size() == m_settings.fftSize)
+        ReadCapture();
+    return {};
+}
+
+void cSession::SetLevel(double level)
+{
+    m_input.SetLevel(level);
+}
+
+void cSession::SetHoldOff(bool on)
+{
+    m_input.SetHoldOff(on);
+}
+
+void cSession::SetProvisional(bool on)
+{
+    m_provisional = on;
+}
+
+std::string cSession::OpenProject(const std::string& path)
+{
+    auto project = std::make_unique<cProject>();
+    std::string error;
+    std::FILE* existing = std::fopen(path.c_str(), "rb");
+    const bool exists = existing != nullptr;
+    if (existing)
+        std::fclose(existing);
+    if (!(exists ? project->Open(path, error) : project->Create(path, "", error)))
+        return error;
+    m_project = std::move(project);
+    return SetBar(m_barName);
+}
+
+std::string cSession::SetBar(const std::string& bar)
+{
+    m_barName = bar;
+    m_barKnown = m_project && !bar.empty() && m_project->FindBar(bar, m_bar);
+    if (!m_barKnown)
+        m_bar = cBar();
+    return {};
+}
+
+std::string cSession::RecordStep(const cBarStepMade& step)
+{
+    if (!m_barKnown)
+        return "Kein Stab auf der Werkbank.";
+    cBarStepMade made = step;
+    made.centsBefore = m_step.cents;
+    std::string error;
+    if (!m_project->RecordStep(m_bar.name, made, error))
+        return error;
+    m_project->FindBar(m_bar.name, m_bar);
+    // Its next step waits for the next strike of the bar as it is now.
+    m_step = cBarStep();
+    return {};
+}
+
+cReadingSettings cSession::ReadingInUse() const
+{
+    cReadingSettings settings = m_settings;
+    if (!m_barKnown)
+        return settings;
+    if (!m_bar.ratios.empty())
+        settings.targetRatios = m_bar.ratios;
+    const cNoteTable notes(settings.referencePitch);
+    const cNote* note = notes.Find(m_bar.note);
+    settings.intendedNote = note ? note->frequency : 0.0;
+    // The fundamental is read against the intended note even without overtone targets.
+    if (settings.intendedNote > 0.0 && settings.targetRatios.empty())
+        settings.targetRatios = {1.0};
+    return settings;
+}
+
+bool cSession::ShapeKnown() const
+{
+    const cBarModel model = m_bar.Model();
+    return m_barKnown && model.m_length > 0.0 && model.m_width > 0.0 && model.m_profile.size() >= 2 &&
+           model.m_density > 0.0 && model.m_eOverG > 0.0;
+}
+
+cReader& cSession::ReaderFor(const cReadingSettings& settings)
+{
+    if (!m_reader)
+        m_reader = std::make_unique<cReader>(settings);
+    else if (!(settings == m_reader->m_settings))
+        m_reader->Apply(settings);
+    return *m_reader;
+}
+
+void cSession::Tell(const std::string& text)
+{
+    if (m_onStatus)
+        m_onStatus(text);
+}
+
+void cSession::Tick()
+{
+    m_input.Tick();
+    const bool holdingOff = m_input.m_recorder->m_holdingOff.load(std::memory_order_relaxed);
+    if (holdingOff && !m_holdingOff)
+        Tell("Warte auf Abklingen \u2026");
+    m_holdingOff = holdingOff;
+    if (!m_input.m_recorder->TakeCapture(m_incoming)) {
+        ReadStart();
+        return;
+    }
+    // A capture cut short by a change of settings has too few samples for a spectrum.
+    if (m_incoming.size() != m_settings.fftSize)
+        return;
+    m_capture.swap(m_incoming);
+    ReadCapture();
+}
+
+void cSession::ReadStart()
+{
+    const cReadingSettings settings = ReadingInUse();
+    if (!m_provisional || !settings.fineFrequency ||
+        !m_input.m_recorder->CopyStart(cAnalysis::kProvisionalLength, m_startOf, m_start))
+        return;
+    cReader& reader = ReaderFor(settings);
+    reader.ReadProvisional(m_start);
+    cStrike strike;
+    strike.provisional = true;
+    strike.time = LocalTime();
+    strike.settings = settings;
+    strike.analysis = &reader.m_analysis;
+    strike.clipped = cStrikeTrigger::Clipped(m_start);
+    if (m_onStrike)
+        m_onStrike(strike);
+}
+
+void cSession::ReadCapture()
+{
+    const cReadingSettings settings = ReadingInUse();
+    cReader& reader = ReaderFor(settings);
+    reader.Read(m_capture);
+    cStrike strike;
+    strike.time = LocalTime();
+    strike.settings = settings;
+    strike.analysis = &reader.m_analysis;
+    for (const cWarning& warning : reader.m_analysis.m_warnings)
+        strike.clipped = strike.clipped || warning.code == "clipped";
+    if (strike.clipped)
+        Tell("\u00dcbersteuert \u2013 Eingangspegel verringern");
+
+    // Read at the bins' centres, a step would miss by cents.
+    if (ShapeKnown() && settings.intendedNote > 0.0 && settings.fineFrequency) {
+        // Each target's partial as the reading assigned it; 0 where none answered.
+        const std::vector<double>& ratios = settings.targetRatios;
+        std::vector<double> measured(ratios.size(), 0.0);
+        for (const cPartial& partial : reader.m_analysis.m_partials) {
+            const auto r = std::find(ratios.begin(), ratios.end(), partial.targetRatio);
+            if (partial.targetRatio != 0.0 && r != ratios.end())
+                measured[static_cast<std::size_t>(r - ratios.begin())] = partial.frequency;
+        }
+        strike.step = cBarHint::Next(m_bar.Model(), measured, ratios, settings.intendedNote, m_bar.tolerance);
+        strike.hasStep = !strike.step.cents.empty();
+        m_step = strike.step;
+    }
+
+    if (m_project && !m_barName.empty()) {
+        cStoredStrike stored;
+        stored.bar = m_barName;
+        stored.samples.assign(m_capture.begin(), m_capture.end());
+        stored.settings = settings;
+        stored.rows = cProject::Rows(reader.m_analysis.m_partials);
+        if (m_barKnown)
+            stored.barSteps = static_cast<int64_t>(m_bar.history.size());
+        std::string error;
+        if (m_project->Store(stored, error))
+            strike.storedId = stored.id;
+        else
+            Tell(error);
+    }
+    if (m_onStrike)
+        m_onStrike(strike);
+}

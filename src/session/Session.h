@@ -1,0 +1,96 @@
+#pragma once
+
+#include "dsp/Analysis.h"
+#include "dsp/BarHint.h"
+#include "dsp/Reader.h"
+#include "dsp/ReadingSettings.h"
+#include "project/Bar.h"
+#include "project/Project.h"
+#include "session/Input.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A tuning session without a window: the live input, the reading of each capture, the strike
+// shown and its provisional reading, the open project and the bar on the bench with its next
+// step. Commands go in; events come out to whoever listens. Driven by Tick(), from a window's
+// timer or a loop without one.
+class cSession
+{
+public:
+    // One reading of a capture, whole or its start.
+    struct cStrike
+    {
+        bool provisional = false;
+        // When it was read: local time, ISO 8601 with the offset.
+        std::string time;
+        cReadingSettings settings;
+        const cAnalysis* analysis = nullptr;
+        bool clipped = false;
+        // With a bar on the bench whose shape is known: its next step from this strike.
+        bool hasStep = false;
+        cBarStep step;
+        // The strike as stored in the open project; 0: not stored.
+        int64_t storedId = 0;
+    };
+
+    cSession();
+
+    // Starts the input on `device` (empty: the default one) at `rate`: empty when it runs,
+    // else why not (a device the system does not know, a rate it refuses).
+    std::string Start(const std::string& device, uint32_t rate);
+    // Empty when the settings hold (cReadingSettings::Check), and then the reading in use:
+    // the input restarts for a new capture length, the strike shown is read again.
+    std::string SetReading(const cReadingSettings& settings);
+    void SetLevel(double level);
+    void SetHoldOff(bool on);
+    // A provisional reading of each capture's start, with fine frequency.
+    void SetProvisional(bool on);
+    // Opens the project at `path`, made when there is none: empty, or the German reason.
+    std::string OpenProject(const std::string& path);
+    // Each whole strike from now on is stored under `bar`; a bar of the project with a note
+    // is read against it, and one whose shape is known gets its next step. Empty, or why not.
+    std::string SetBar(const std::string& bar);
+    // The maker made `step` on the bar (as proposed by the last strike, or as measured after
+    // it): recorded in the project, and the bar's next step follows from the bar as it is now.
+    // Empty, or the German reason.
+    std::string RecordStep(const cBarStepMade& step);
+    // Takes what the input brought: a whole capture is read (and stored), else the start of
+    // the capture under way may be read provisionally.
+    void Tick();
+    // The settings as the strikes are read: those set, with the bar's note and target.
+    cReadingSettings ReadingInUse() const;
+
+    std::function<void(const cStrike&)> m_onStrike;
+    // A change of the input's state worth telling: the device lost or found again, clipping,
+    // waiting for the ringing to die down.
+    std::function<void(const std::string&)> m_onStatus;
+
+    cInput m_input;
+    cReadingSettings m_settings;
+    bool m_provisional = false;
+    std::unique_ptr<cProject> m_project;
+    std::string m_barName;
+    cBar m_bar;
+    bool m_barKnown = false;
+    // The last whole capture, and the step its reading proposed for the bar.
+    std::vector<double> m_capture;
+    cBarStep m_step;
+
+private:
+    void ReadCapture();
+    void ReadStart();
+    void Tell(const std::string& text);
+    cReader& ReaderFor(const cReadingSettings& settings);
+    bool ShapeKnown() const;
+
+    std::unique_ptr<cReader> m_reader;
+    std::vector<double> m_incoming;
+    std::vector<double> m_start;
+    uint64_t m_startOf = 0;
+    bool m_holdingOff = false;
+    bool m_started = false;
+};

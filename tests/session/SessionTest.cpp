@@ -1,0 +1,230 @@
+// The tuning session alone, linked without the toolkit: what it reads, stores and advises,
+// and how it lives through a lost device. Captures are handed to its recorder as the
+// device would complete them, except where the sound server itself is the point.
+#include "session/Session.h"
+
+#include "dsp/Signals.h"
+#include "support/Audio.h"
+#include "support/Bars.h"
+#include "support/PulseServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+using zelomar::test::ShapedBar;
+
+// A strike of a bar with these partials: the first one loudest, each dying faster than the last.
+std::vector<double> BarStrike(const std::vector<double>& frequencies, uint32_t seed)
+{
+    std::vector<signals::Partial> partials;
+    for (std::size_t i = 0; i < frequencies.size(); ++i)
+        partials.push_back({frequencies[i], 0.5 / static_cast<double>(i + 1), 1.5 * static_cast<double>(i + 1)});
+    return signals::Strike(partials, 65536, 70.0, seed);
+}
+
+struct Heard
+{
+    bool provisional = false;
+    cReadingSettings settings;
+    std::vector<cPartial> partials;
+    bool hasStep = false;
+    cBarStep step;
+    int64_t storedId = 0;
+};
+
+class Session : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_session.m_onStrike = [this](const cSession::cStrike& strike) {
+            m_heard.push_back({strike.provisional, strike.settings, strike.analysis->m_partials, strike.hasStep,
+                               strike.step, strike.storedId});
+        };
+        m_session.m_onStatus = [this](const std::string& message) { m_said.push_back(message); };
+    }
+
+    void TearDown() override
+    {
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder);
+    }
+
+    // Ticks the session until `done` holds; false when it does not within the time given.
+    bool TickUntil(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(20))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            m_session.Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    // The capture as the device completes it, and the session's reading of it.
+    bool Strike(const std::vector<double>& capture)
+    {
+        const std::size_t before = m_heard.size();
+        m_session.m_input.m_recorder->PutCapture(capture);
+        return TickUntil([&] { return m_heard.size() > before && !m_heard.back().provisional; });
+    }
+
+    std::string Folder()
+    {
+        m_folder = "/tmp/zelomar-session-" + std::to_string(getpid());
+        std::filesystem::create_directories(m_folder);
+        return m_folder;
+    }
+
+    cSession m_session;
+    std::vector<Heard> m_heard;
+    std::vector<std::string> m_said;
+    std::string m_folder;
+};
+
+// What the session reads is what the engine reads under the same settings; a change of a
+// setting reads the strike shown again, as the window does.
+TEST_F(Session, ReadsEachStrikeAndReadsItAgainUnderNewSettings)
+{
+    cReadingSettings settings;
+    settings.fftSize = 65536;
+    settings.fineFrequency = true;
+    ASSERT_EQ(m_session.SetReading(settings), "");
+    const std::vector<double> capture = BarStrike({523.0, 2092.0, 5230.0}, 1);
+    ASSERT_TRUE(Strike(capture));
+
+    auto expectReadAs = [&](const cReadingSettings& reading) {
+        cReader reader(reading);
+        reader.Read(capture);
+        const std::vector<cPartial>& expected = reader.m_analysis.m_partials;
+        const Heard& heard = m_heard.back();
+        EXPECT_TRUE(heard.settings == reading);
+        ASSERT_EQ(heard.partials.size(), expected.size());
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            EXPECT_EQ(heard.partials[k].frequency, expected[k].frequency) << k;
+            EXPECT_EQ(heard.partials[k].noteText, expected[k].noteText) << k;
+            EXPECT_EQ(heard.partials[k].centText, expected[k].centText) << k;
+        }
+    };
+    expectReadAs(settings);
+
+    const std::size_t heard = m_heard.size();
+    settings.referencePitch = 390.0;  // outside the range: refused, nothing read again
+    EXPECT_NE(m_session.SetReading(settings), "");
+    EXPECT_EQ(m_heard.size(), heard);
+    settings.referencePitch = 440.0;
+    ASSERT_EQ(m_session.SetReading(settings), "");
+    ASSERT_EQ(m_heard.size(), heard + 1);
+    expectReadAs(settings);
+    EXPECT_NE(m_heard[heard].partials[0].centText, m_heard[heard - 1].partials[0].centText);
+
+    // A capture cut short by a restart holds too few samples to be read.
+    m_session.m_input.m_recorder->PutCapture(std::vector<double>(capture.begin(), capture.begin() + 1000));
+    EXPECT_TRUE(TickUntil([&] { return !m_session.m_input.m_recorder->HasCapture(); }));
+    EXPECT_EQ(m_heard.size(), heard + 1);
+}
+
+// Each strike goes into the project under its bar, read against the bar's note and target; the
+// bar's next step follows from the bar as it is after the cut the maker made.
+TEST_F(Session, StoresEachStrikeAndTheStepFollowsTheCut)
+{
+    const std::string path = Folder() + "/Marimba.zelomar";
+    ASSERT_EQ(m_session.OpenProject(path), "");
+    std::string error;
+    ASSERT_TRUE(m_session.m_project->StoreBar(ShapedBar("F4", "F4"), error)) << error;
+    ASSERT_EQ(m_session.SetBar("f4"), "");
+    cReadingSettings settings;
+    settings.fftSize = 65536;
+    settings.fineFrequency = true;
+    ASSERT_EQ(m_session.SetReading(settings), "");
+    const double f4 = cNoteTable(settings.referencePitch).Find("F4")->frequency;
+    const std::vector<double> rough = {f4 * std::pow(2.0, 80.0 / 1200.0), 4.2 * f4, 9.5 * f4};
+
+    ASSERT_TRUE(Strike(BarStrike(rough, 1)));
+    const Heard first = m_heard.back();
+    EXPECT_EQ(first.settings.intendedNote, f4);
+    EXPECT_EQ(first.settings.targetRatios, (std::vector<double>{1.0, 4.0, 10.0}));
+    ASSERT_TRUE(first.hasStep);
+    ASSERT_FALSE(first.step.cuts.empty());
+    EXPECT_NEAR(first.step.cents[0], 80.0, 1.0);
+
+    cBarStepMade made;
+    made.cuts = first.step.cuts;
+    made.trimEachEnd = first.step.trimEachEnd;
+    ASSERT_EQ(m_session.RecordStep(made), "");
+    ASSERT_EQ(m_session.m_bar.history.size(), 1u);
+
+    // The same sound from the bar after the cut: the model has the cut, so another step.
+    ASSERT_TRUE(Strike(BarStrike(rough, 2)));
+    const Heard second = m_heard.back();
+    ASSERT_TRUE(second.hasStep);
+    EXPECT_NE(second.step.predicted, first.step.predicted);
+
+    // Both on disk, under the bar, each knowing how many steps came before it.
+    cProject reopened;
+    ASSERT_TRUE(reopened.Open(path, error)) << error;
+    const std::vector<cStoredStrike> strikes = reopened.StrikesOf("F4");
+    ASSERT_EQ(strikes.size(), 2u);
+    EXPECT_EQ(strikes[0].id, first.storedId);
+    EXPECT_EQ(strikes[0].barSteps, 0);
+    EXPECT_EQ(strikes[1].barSteps, 1);
+    ASSERT_EQ(strikes[1].rows.size(), second.partials.size());
+    EXPECT_EQ(strikes[1].rows[0].frequencyHz, second.partials[0].frequency);
+    EXPECT_TRUE(strikes[1].settings == second.settings);
+
+    // Without fine frequency the step would miss by cents: none is given.
+    settings.fineFrequency = false;
+    ASSERT_EQ(m_session.SetReading(settings), "");
+    EXPECT_FALSE(m_heard.back().hasStep);
+}
+
+// The device taken away and brought back, as a pulled and replugged USB microphone: the
+// session says so each time and reads the next strike from it.
+TEST_F(Session, ALostDeviceIsToldAndFoundAgain)
+{
+    zelomar::test::PulseServer server;
+    ASSERT_TRUE(server.Start());
+    server.Use();
+    cReadingSettings settings;
+    settings.fftSize = 32768;
+    ASSERT_EQ(m_session.SetReading(settings), "");
+    ASSERT_EQ(m_session.Start("", 48000), "");
+    m_session.SetLevel(0.5);
+    ASSERT_TRUE(TickUntil([&] { return m_session.m_input.m_recorder->m_received.load() > 48000; }));
+
+    ASSERT_TRUE(server.UnloadSink());
+    ASSERT_TRUE(TickUntil([&] { return !m_said.empty() && m_said.back() == cInput::kSilentText; }));
+    const int attempts = m_session.m_input.m_reconnects;
+    EXPECT_TRUE(TickUntil([&] { return m_session.m_input.m_reconnects >= attempts + 1; }));
+
+    ASSERT_TRUE(server.LoadSink());
+    ASSERT_TRUE(TickUntil([&] { return m_session.m_input.m_problem.empty(); }));
+    EXPECT_EQ(m_said.back(), "Eingabegerät liefert wieder");
+
+    const std::vector<int16_t> played = zelomar::test::StruckBar({442.0, 1768.0}, 0.9, 48000, 24000, 48000);
+    const std::string wav = zelomar::test::TempPath("session-strike.wav");
+    zelomar::test::WriteWav(wav, played, 48000);
+    // The silence before the strike has reached the device.
+    const uint64_t received = m_session.m_input.m_recorder->m_received.load();
+    ASSERT_TRUE(TickUntil([&] { return m_session.m_input.m_recorder->m_received.load() > received + 36000; }));
+    std::thread player([&] { zelomar::test::PlayWav(wav); });
+    const bool read = TickUntil([&] { return !m_heard.empty(); });
+    player.join();
+    std::remove(wav.c_str());
+    ASSERT_TRUE(read);
+    ASSERT_FALSE(m_heard.back().partials.empty());
+    EXPECT_EQ(m_heard.back().partials[0].noteText, "A4");
+}
+
+}  // namespace
