@@ -6,20 +6,31 @@
 #include "dsp/Reader.h"
 #include "dsp/TuningTarget.h"
 #include "project/BarFile.h"
+#include "session/Session.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <iostream>
 #include <ostream>
+#include <sstream>
+#include <thread>
+
+#include <poll.h>
+#include <unistd.h>
 
 const char cCommandLine::kUsage[] =
     "Aufruf: zelomar --analyze DATEI [Optionen]\n"
     "        zelomar --bar-modes STAB.json [--modes N]\n"
     "        zelomar --hint STAB.json --measured F1,F2,... --target R:R:... --note TON\n"
     "                [--reference HZ] [--tolerance C] [--json]\n"
+    "        zelomar --listen [Optionen]\n"
     "\n"
     "--analyze analysiert den ersten Anschlag einer Tondatei und gibt die Teiltöne aus, eine\n"
     "Zeile je Teilton, die Spalten durch Tabulatoren getrennt.\n"
@@ -55,6 +66,20 @@ const char cCommandLine::kUsage[] =
     "  --tolerance C      gestimmt innerhalb ±C Cent, 0,5 bis 3 (1)\n"
     "  --json             Abweichungen, Schnitte und Vorhersage als ein JSON-Objekt\n"
     "\n"
+    "--listen hört am Aufnahmegerät zu, ohne Fenster, bis SIGINT oder SIGTERM kommt oder die\n"
+    "Ausgabe geschlossen wird, und gibt jeden Anschlag aus wie --analyze, eine Leerzeile\n"
+    "dazwischen; es nimmt die Optionen von --analyze außer der Datei und dazu:\n"
+    "\n"
+    "  --device NAME      Aufnahmegerät (das Standardgerät)\n"
+    "  --rate HZ          Abtastrate: 8000, 11025, ... 384000 (48000)\n"
+    "  --hold-off         nach einem Anschlag erst auslösen, wenn es 100 ms leise war\n"
+    "  --provisional      mit --fine: eine vorläufige Anzeige je Anschlag nach 1/3 s\n"
+    "  --project DATEI    jeden Anschlag in diesem Projekt speichern (wird angelegt)\n"
+    "  --bar NAME         mit --project: unter diesem Stab; kennt das Projekt seine Form,\n"
+    "                     kommt sein nächster Schritt dazu\n"
+    "  --json             eine Zeile je Ereignis: \"kind\" ist \"final\", \"provisional\"\n"
+    "                     oder \"status\"\n"
+    "\n"
     "  --help             diese Hilfe\n"
     "  --version          die Version\n"
     "\n"
@@ -85,22 +110,34 @@ struct Options
     double tolerance = cBarHint::kTolerance;
     // --clock-ppm was given: the output names the correction.
     bool clockGiven = false;
+    // --listen: the capture device, its rate, what else is read and where strikes go.
+    std::string device;
+    uint32_t rate = cAudioRecorder::kDefaultSampleRate;
+    bool provisional = false;
+    bool holdOff = false;
+    std::string project;
+    std::string bar;
 };
 
-const char* const kModes[] = {"--analyze", "--bar-modes", "--hint"};
+const char* const kModes[] = {"--analyze", "--bar-modes", "--hint", "--listen"};
 
 // Which options each mode takes, besides itself.
 struct Takes
 {
     const char* option;
-    bool analyze, barModes, hint;
+    bool analyze, barModes, hint, listen;
 };
 const Takes kTakes[] = {
-    {"--fft-size", true, false, false}, {"--window", true, false, false}, {"--level", true, false, false},
-    {"--fine", true, false, false},     {"--floor", true, false, false},  {"--reference", true, false, true},
-    {"--target", true, false, true},    {"--json", true, false, true},    {"--modes", false, true, false},
-    {"--measured", false, false, true}, {"--note", true, false, true},   {"--decay", true, false, false},
-    {"--tolerance", true, false, true}, {"--clock-ppm", true, false, false},
+    {"--fft-size", true, false, false, true},   {"--window", true, false, false, true},
+    {"--level", true, false, false, true},      {"--fine", true, false, false, true},
+    {"--floor", true, false, false, true},      {"--reference", true, false, true, true},
+    {"--target", true, false, true, true},      {"--json", true, false, true, true},
+    {"--modes", false, true, false, false},     {"--measured", false, false, true, false},
+    {"--note", true, false, true, true},        {"--decay", true, false, false, true},
+    {"--tolerance", true, false, true, true},   {"--clock-ppm", true, false, false, true},
+    {"--device", false, false, false, true},    {"--rate", false, false, false, true},
+    {"--provisional", false, false, false, true}, {"--hold-off", false, false, false, true},
+    {"--project", false, false, false, true},   {"--bar", false, false, false, true},
 };
 
 // The toolkit's own options, which open the window; those that take a value may take it
@@ -156,10 +193,11 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
         bool mode = false;
         for (const char* m : kModes)
             mode = mode || arg == m;
-        const bool takesValue = mode || arg == "--fft-size" || arg == "--window" || arg == "--level" ||
-                                arg == "--reference" || arg == "--floor" || arg == "--target" ||
+        const bool takesValue = (mode && arg != "--listen") || arg == "--fft-size" || arg == "--window" ||
+                                arg == "--level" || arg == "--reference" || arg == "--floor" || arg == "--target" ||
                                 arg == "--modes" || arg == "--measured" || arg == "--note" ||
-                                arg == "--tolerance" || arg == "--clock-ppm";
+                                arg == "--tolerance" || arg == "--clock-ppm" || arg == "--device" ||
+                                arg == "--rate" || arg == "--project" || arg == "--bar";
         if (takesValue && i + 1 >= args.size())
             return "Zu " + arg + " fehlt der Wert.";
         given.push_back(arg);
@@ -170,11 +208,27 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
             options.decay = true;
         } else if (arg == "--json") {
             options.json = true;
+        } else if (arg == "--provisional") {
+            options.provisional = true;
+        } else if (arg == "--hold-off") {
+            options.holdOff = true;
         } else if (mode) {
             if (!options.mode.empty() && options.mode != arg)
                 return options.mode + " und " + arg + " gehen nicht zusammen.";
             options.mode = arg;
-            options.file = args[++i];
+            if (arg != "--listen")
+                options.file = args[++i];
+        } else if (arg == "--device") {
+            options.device = args[++i];
+        } else if (arg == "--rate") {
+            const std::string& value = args[++i];
+            if (!cCommandLine::Number(value, number) || !cReadingSettings::IsDeviceRate(number))
+                return "--rate: \"" + value + "\" ist keine der Abtastraten 8000, 11025, ... 384000 Hz.";
+            options.rate = static_cast<uint32_t>(number);
+        } else if (arg == "--project") {
+            options.project = args[++i];
+        } else if (arg == "--bar") {
+            options.bar = args[++i];
         } else if (arg == "--fft-size") {
             const std::string& value = args[++i];
             if (!cCommandLine::Number(value, number) || !cReadingSettings::IsFftSize(number))
@@ -236,10 +290,13 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
         }
     }
     if (options.mode.empty())
-        return "Welche Datei? --analyze DATEI fehlt (oder --bar-modes STAB.json, --hint STAB.json).";
+        return "Welche Datei? --analyze DATEI fehlt (oder --bar-modes STAB.json, --hint STAB.json, --listen).";
     for (const std::string& arg : given) {
         for (const Takes& t : kTakes) {
-            const bool taken = options.mode == "--analyze" ? t.analyze : options.mode == "--bar-modes" ? t.barModes : t.hint;
+            const bool taken = options.mode == "--analyze"     ? t.analyze
+                               : options.mode == "--bar-modes" ? t.barModes
+                               : options.mode == "--hint"      ? t.hint
+                                                               : t.listen;
             if (arg == t.option && !taken)
                 return arg + " gilt nicht mit " + options.mode + ".";
         }
@@ -266,7 +323,7 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
             return "--note: \"" + options.note + "\" ist kein Ton von A0 bis C8 wie F4, Fis4, F#4, GES4 oder H3.";
         // Read as the window's bench reads a strike of its bar: the fundamental against the
         // note even without overtone targets.
-        if (options.mode == "--analyze") {
+        if (options.mode == "--analyze" || options.mode == "--listen") {
             reading.intendedNote = note->frequency;
             if (!targetGiven)
                 reading.targetRatios = {1.0};
@@ -275,6 +332,10 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
     // The decay time comes from the fit that only fine frequency makes.
     if (options.decay && !reading.fineFrequency)
         return "--decay geht nur zusammen mit --fine.";
+    if (options.provisional && !reading.fineFrequency)
+        return "--provisional geht nur zusammen mit --fine.";
+    if (options.project.empty() != options.bar.empty())
+        return "--project und --bar gehen nur zusammen: in welches Projekt, unter welchen Stab?";
     return {};
 }
 
@@ -340,11 +401,13 @@ std::string JsonNumber(double value)
     return text;
 }
 
-void PrintJson(std::ostream& out, const Options& options, uint32_t rate, const cAnalysis& analysis)
+// The reading as one JSON object: `head` the fields before the settings (the file, or the
+// kind and time of a live strike), `tail` those after the rows.
+void PrintJson(std::ostream& out, const Options& options, const std::string& head, const cReadingSettings& reading,
+               uint32_t rate, const cAnalysis& analysis, const std::string& tail = {})
 {
     const std::vector<cPartial>& partials = analysis.m_partials;
-    const cReadingSettings& reading = options.reading;
-    out << "{\"file\": " << JsonString(options.file) << ", \"sampleRate\": " << rate
+    out << "{" << head << ", \"sampleRate\": " << rate
         << ", \"fftSize\": " << reading.fftSize
         << ", \"window\": " << JsonString(cReadingSettings::kWindowNames[static_cast<std::size_t>(reading.window)])
         << ", \"level\": " << JsonNumber(options.level)
@@ -392,7 +455,7 @@ void PrintJson(std::ostream& out, const Options& options, uint32_t rate, const c
     }
     out << "], \"rows\": ";
     cCommandLine::PrintJsonRows(out, reading, partials);
-    out << "}\n";
+    out << tail << "}\n";
 }
 
 std::string Fixed(const char* format, double value)
@@ -450,21 +513,21 @@ void PrintHintJson(std::ostream& out, const cBarStep& step)
     out << ", \"done\": " << (step.done ? "true" : "false") << "}\n";
 }
 
-void PrintHintText(std::ostream& out, const Options& options, const cNote& note, const cBarStep& step, double length)
+void PrintHintText(std::ostream& out, const cReadingSettings& reading, double tolerance,
+                   const std::vector<double>& measured, const cNote& note, const cBarStep& step, double length)
 {
-    const std::vector<double>& ratios = options.reading.targetRatios;
+    const std::vector<double>& ratios = reading.targetRatios;
     out << "Sollton " << note.name << " (" << Fixed("%.2f Hz", note.frequency) << " bei a' = "
-        << Fixed("%g Hz", options.reading.referencePitch) << "), Stimmziel " << cTuningTarget::Format(ratios) << "\n";
+        << Fixed("%g Hz", reading.referencePitch) << "), Stimmziel " << cTuningTarget::Format(ratios) << "\n";
     for (std::size_t k = 0; k < step.cents.size(); ++k) {
-        out << Fixed("%g\u00d7", ratios[k]) << "\t" << Fixed("%.2f Hz", options.measured[k]) << "\tZiel "
+        out << Fixed("%g\u00d7", ratios[k]) << "\t" << Fixed("%.2f Hz", measured[k]) << "\tZiel "
             << Fixed("%.2f Hz", ratios[k] * note.frequency) << "\t" << Cents(step.cents[k]);
         if (!step.done)
             out << "\tdanach " << Cents(step.predicted[k]);
         out << "\n";
     }
     if (step.done) {
-        out << "Stimmung erreicht: jeder Teilton liegt innerhalb \u00b1" << Fixed("%g", options.tolerance)
-            << " Cent.\n";
+        out << "Stimmung erreicht: jeder Teilton liegt innerhalb \u00b1" << Fixed("%g", tolerance) << " Cent.\n";
         return;
     }
     if (step.cuts.empty() && step.trimEachEnd == 0.0) {
@@ -473,6 +536,21 @@ void PrintHintText(std::ostream& out, const Options& options, const cNote& note,
     }
     // In the words the window's hint uses, so that a maker reads one step one way.
     out << "Nächster Schritt:\n" << cBarHint::Words(step, length) << "\n";
+}
+
+// Why there is no step: a partial so far from its target that another note or another bar
+// was struck, and a step worked out from it would ruin the bar. Empty when there is one.
+std::string Far(const cBarStep& step, const std::vector<double>& ratios, const std::string& note)
+{
+    if (!step.far)
+        return {};
+    for (std::size_t k = 0; k < step.cents.size(); ++k) {
+        if (std::fabs(step.cents[k]) > cBarHint::kFar)
+            return "Teilton " + Fixed("%g\u00d7", ratios[k]) + " liegt " + Fixed("%.0f", std::fabs(step.cents[k])) +
+                   " Cent " + (step.cents[k] > 0.0 ? "\u00fcber" : "unter") + " seinem Ziel (Sollton " + note +
+                   "): falscher Ton oder falscher Stab gemessen, kein Schritt.";
+    }
+    return {};
 }
 
 // The next step of tuning the bar; empty, or what stands in the way, and with it the exit
@@ -488,23 +566,142 @@ std::string PrintHint(std::ostream& out, const Options& options, int& status)
     const cNote note = *notes.Find(options.note);
     const std::vector<double>& ratios = options.reading.targetRatios;
     const cBarStep step = cBarHint::Next(bar.Model(), options.measured, ratios, note.frequency, options.tolerance);
-    if (step.far) {
-        // Not the bar's partials: a step worked out from them would ruin it.
+    const std::string far = Far(step, ratios, note.name);
+    if (!far.empty()) {
         status = cCommandLine::NoStrike;
-        for (std::size_t k = 0; k < step.cents.size(); ++k) {
-            if (std::fabs(step.cents[k]) > cBarHint::kFar)
-                return "Teilton " + Fixed("%g\u00d7", ratios[k]) + " liegt " + Fixed("%.0f", std::fabs(step.cents[k])) +
-                       " Cent " + (step.cents[k] > 0.0 ? "\u00fcber" : "unter") + " seinem Ziel (Sollton " + note.name +
-                       "): falscher Ton oder falscher Stab gemessen, kein Schritt.";
-        }
+        return far;
     }
     if (step.predicted.size() != options.measured.size())
         return options.file + ": Das Modell findet keine Eigenfrequenzen dieses Stabs.";
     if (options.json)
         PrintHintJson(out, step);
     else
-        PrintHintText(out, options, note, step, bar.length);
+        PrintHintText(out, options.reading, options.tolerance, options.measured, note, step, bar.length);
     return {};
+}
+
+volatile std::sig_atomic_t gStopListening = 0;
+
+extern "C" void StopListening(int)
+{
+    gStopListening = 1;
+}
+
+// The reader of standard output is gone (a closed pipe): nothing written would arrive.
+bool OutputClosed(const std::ostream& out)
+{
+    if (&out != &std::cout)
+        return false;
+    pollfd fd{STDOUT_FILENO, 0, 0};
+    return poll(&fd, 1, 0) == 1 && (fd.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+// One event as one line, for a script that reads line by line.
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    for (char c : text)
+        line += c == '\n' ? "" : std::string(1, c);
+    return line + "\n";
+}
+
+// `--listen`: the session on the capture device until a signal or a closed output ends it.
+int Listen(const Options& options, std::ostream& out, std::ostream& err,
+           const std::function<int(const std::string&, int, bool)>& fail)
+{
+    cSession session;
+    session.m_settings = options.reading;
+    session.SetLevel(options.level);
+    session.SetHoldOff(options.holdOff);
+    session.SetProvisional(options.provisional);
+    if (!options.project.empty()) {
+        const std::string refused = session.OpenProject(options.project);
+        if (!refused.empty())
+            return fail(refused, cCommandLine::Failed, false);
+        session.SetBar(options.bar);
+    }
+    bool broken = false;
+    bool first = true;
+    session.m_onStrike = [&](const cSession::cStrike& strike) {
+        const cReadingSettings& reading = strike.settings;
+        std::string far;
+        if (strike.hasStep)
+            far = Far(strike.step, reading.targetRatios, cNoteTable(reading.referencePitch).NearestNote(reading.intendedNote).name);
+        if (options.json) {
+            std::ostringstream line;
+            std::string tail;
+            if (strike.hasStep && !strike.provisional) {
+                std::ostringstream hint;
+                if (far.empty())
+                    PrintHintJson(hint, strike.step);
+                else
+                    hint << "{\"error\": " << JsonString(far) << "}";
+                tail = ", \"hint\": " + hint.str();
+            }
+            PrintJson(line, options,
+                      std::string("\"kind\": ") + (strike.provisional ? "\"provisional\"" : "\"final\"") +
+                          ", \"time\": " + JsonString(strike.time),
+                      reading, reading.sampleRate, *strike.analysis, tail);
+            out << OneLine(line.str());
+        } else {
+            out << (first ? "" : "\n");
+            if (strike.provisional)
+                out << "(vorläufig)\n";
+            cCommandLine::PrintTable(out, reading, options.decay, strike.analysis->m_partials);
+            // Clipping is a status of the input, said once as such.
+            for (const cWarning& warning : strike.analysis->m_warnings)
+                err << (warning.code == "clipped" ? "" : "zelomar: " + warning.message + "\n");
+            if (strike.hasStep && !strike.provisional) {
+                std::vector<double> measured(reading.targetRatios.size(), 0.0);
+                for (const cPartial& p : strike.analysis->m_partials) {
+                    const auto r = std::find(reading.targetRatios.begin(), reading.targetRatios.end(), p.targetRatio);
+                    if (p.targetRatio != 0.0 && r != reading.targetRatios.end())
+                        measured[static_cast<std::size_t>(r - reading.targetRatios.begin())] = p.frequency;
+                }
+                if (far.empty())
+                    PrintHintText(out, reading, session.m_bar.tolerance, measured,
+                                  cNoteTable(reading.referencePitch).NearestNote(reading.intendedNote), strike.step,
+                                  session.m_bar.length);
+                else
+                    err << "zelomar: " << far << "\n";
+            }
+        }
+        first = false;
+        out.flush();
+        broken = broken || !out;
+    };
+    session.m_onStatus = [&](const std::string& message) {
+        if (options.json) {
+            out << "{\"kind\": \"status\", \"message\": " << JsonString(message) << "}\n";
+            out.flush();
+            broken = broken || !out;
+        } else {
+            err << "zelomar: " << message << "\n";
+        }
+    };
+
+    const std::string refused = session.Start(options.device, options.rate);
+    if (!refused.empty())
+        return fail(refused, cCommandLine::Failed, true);
+
+    // A closed pipe is told by the failed write, not by a signal that would end the program
+    // before the project is closed.
+    std::signal(SIGPIPE, SIG_IGN);
+    gStopListening = 0;
+    struct sigaction stop = {};
+    stop.sa_handler = StopListening;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction oldInt = {}, oldTerm = {};
+    sigaction(SIGINT, &stop, &oldInt);
+    sigaction(SIGTERM, &stop, &oldTerm);
+    while (!gStopListening && !broken && !OutputClosed(out)) {
+        session.Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGTERM, &oldTerm, nullptr);
+    session.m_input.m_recorder->stop();
+    return cCommandLine::Done;
 }
 
 }  // namespace
@@ -635,6 +832,8 @@ int cCommandLine::Run(const std::vector<std::string>& rawArgs, std::ostream& out
         }
         return Done;
     };
+    if (options.mode == "--listen")
+        return Listen(options, out, err, fail);
     if (options.mode != "--analyze") {
         int status = Failed;
         const std::string refused =
@@ -660,7 +859,7 @@ int cCommandLine::Run(const std::vector<std::string>& rawArgs, std::ostream& out
     cReader reader(options.reading);
     reader.Read(capture);
     if (options.json) {
-        PrintJson(out, options, rate, reader.m_analysis);
+        PrintJson(out, options, "\"file\": " + JsonString(options.file), options.reading, rate, reader.m_analysis);
     } else {
         PrintTable(out, options.reading, options.decay, reader.m_analysis.m_partials);
         for (const cWarning& warning : reader.m_analysis.m_warnings)

@@ -46,6 +46,7 @@ std::string cSession::Start(const std::string& device, uint32_t rate)
         return "Das Eingabegerät nimmt mit " + std::to_string(rate) + " Hz nicht auf.";
     m_settings = settings;
     m_started = true;
+    Tell("Aufnahme l\u00e4uft: \u201e" + m_input.m_device + "\u201c, " + std::to_string(rate) + " Hz");
     return {};
 }
 
@@ -163,6 +164,10 @@ void cSession::Tick()
     if (holdingOff && !m_holdingOff)
         Tell("Warte auf Abklingen \u2026");
     m_holdingOff = holdingOff;
+    const bool capturing = m_input.m_recorder->m_collected.load(std::memory_order_relaxed) > 0;
+    if (capturing && !m_capturing)
+        Tell("Anschlag \u2013 Aufnahme l\u00e4uft \u2026");
+    m_capturing = capturing;
     if (!m_input.m_recorder->TakeCapture(m_incoming)) {
         ReadStart();
         return;
@@ -201,10 +206,12 @@ void cSession::ReadCapture()
     strike.time = LocalTime();
     strike.settings = settings;
     strike.analysis = &reader.m_analysis;
-    for (const cWarning& warning : reader.m_analysis.m_warnings)
-        strike.clipped = strike.clipped || warning.code == "clipped";
-    if (strike.clipped)
-        Tell("\u00dcbersteuert \u2013 Eingangspegel verringern");
+    for (const cWarning& warning : reader.m_analysis.m_warnings) {
+        if (warning.code == "clipped") {
+            strike.clipped = true;
+            Tell(warning.message);
+        }
+    }
 
     // Read at the bins' centres, a step would miss by cents.
     if (ShapeKnown() && settings.intendedNote > 0.0 && settings.fineFrequency) {

@@ -65,8 +65,8 @@ public:
     cReadingSettings ReadingInUse() const;
 
     std::function<void(const cStrike&)> m_onStrike;
-    // A change of the input's state worth telling: the device lost or found again, clipping,
-    // waiting for the ringing to die down.
+    // A change of the input's state worth telling: listening, a strike caught, the device
+    // lost or found again, clipping, waiting for the ringing to die down.
     std::function<void(const std::string&)> m_onStatus;
 
     cInput m_input;
@@ -92,5 +92,6 @@ private:
     std::vector<double> m_start;
     uint64_t m_startOf = 0;
     bool m_holdingOff = false;
+    bool m_capturing = false;
     bool m_started = false;
 };

@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     for (std::size_t start = 0; start <= size && args.size() < 24;) {
         const std::size_t end = std::find(text + start, text + size, '\0') - text;
         args.emplace_back(text + start, end - start);
-        if (args.back().find('/') != std::string::npos)
+        // Listening runs until a signal comes; it opens the capture device besides.
+        if (args.back().find('/') != std::string::npos || args.back().rfind("--listen", 0) == 0)
             return 0;
         start = end + 1;
     }
