@@ -144,7 +144,7 @@ cMain::cMain()
         device.clear();
     }
     m_live->SetLevel(m_settings.level);
-    m_live->SetHoldOff(m_settings.retriggerAfterTail, m_sampleRate);
+    m_live->SetHoldOff(m_settings.retriggerAfterTail);
     ShowSettings();
     m_reading->Show(m_settings.reading, {});
     ShowDetectorRange();
@@ -176,12 +176,12 @@ cMain::cMain()
         if (m_live->Restart("", cAudioRecorder::kDefaultSampleRate, m_fftSize)) {
             m_sampleRate = cAudioRecorder::kDefaultSampleRate;
             m_reader.Apply(m_settings.reading);
-            m_live->SetHoldOff(m_settings.retriggerAfterTail, m_sampleRate);
+            m_live->SetHoldOff(m_settings.retriggerAfterTail);
             ShowDetectorRange();
             UpdateLevelLine();
             m_settingsReset.push_back("Abtastrate");
         } else {
-            m_live->m_sampleRate = m_sampleRate;
+            m_session.m_input.m_sampleRate = m_sampleRate;
         }
     }
     FollowDeviceClock();
@@ -208,6 +208,7 @@ cMain::~cMain()
     // anything it could reach is gone.
     m_timer.reset();
     m_live.reset();
+    m_recorder->stop();
     // The controls outlive the units, inside the frame being taken down.
     m_peaksSizer->GetStaticBox()->Unbind(wxEVT_SIZE, &cMain::OnPeaksResized, this);
     m_projectPanel.reset();
@@ -296,7 +297,7 @@ void cMain::SaveSettings()
         m_settings.width = rect.width;
         m_settings.height = rect.height;
     }
-    m_settings.device = m_live->m_device;
+    m_settings.device = m_session.m_input.m_device;
     const bool saved = cSettingsStore::Save(SettingsPath(), m_settings);
     // Said once, outside the event that saved (a move or a resize may be under way), and
     // again only after a save has worked in between.
@@ -321,7 +322,7 @@ void cMain::BuildLayout()
     // A plot lower than this shows its labels over each other.
     const wxSize plotMinimum(-1, FromDIP(120));
     m_liveAudioPlot->SetMinSize(plotMinimum);
-    m_live = std::make_unique<cLiveInput>(liveAudioBox);
+    m_live = std::make_unique<cLiveInput>(liveAudioBox, m_session.m_input);
     auto* waveColumn = new wxBoxSizer(wxVERTICAL);
     waveColumn->Add(m_liveAudioPlot, 1, wxEXPAND, 0);
     waveColumn->Add(m_live->m_progressRow, 0, wxEXPAND | wxTOP, 2);
@@ -334,8 +335,8 @@ void cMain::BuildLayout()
         UpdateLevelLine();
         SaveSettings();
     };
-    m_live->m_onDeviceProblem = [this] { ShowStatus(); };
-    m_recorder = m_live->m_recorder.get();
+    m_session.m_onStatus = [this](const std::string&) { ShowStatus(); };
+    m_recorder = m_session.m_input.m_recorder.get();
     m_levelSlider = m_live->m_levelSlider;
     m_levelText = m_live->m_levelText;
     m_inputMeter = m_live->m_inputMeter;

@@ -4,6 +4,7 @@
 #include "app/SettingsStore.h"
 #include "dsp/ClockCalibration.h"
 #include "dsp/Reader.h"
+#include "session/Session.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -184,6 +185,8 @@ public:
     // its capture is whole and read.
     bool m_storeWhenWhole = false;
 
+    // The tuning session: the window's live input is its input.
+    cSession m_session;
     std::unique_ptr<cLiveInput> m_live;
     // The guide under "Hilfe", made when first asked for; a child window, gone with this one.
     cDlgGuide* m_guide = nullptr;

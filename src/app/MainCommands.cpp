@@ -68,7 +68,7 @@ void cMain::OnMenuInputDevice(wxCommandEvent& event)
     if (dialog->ShowModal() == wxID_OK) {
         m_sampleRate = static_cast<uint32_t>(dialog->m_sampleRate);
         m_live->Restart(dialog->m_selectedDevice, m_sampleRate, m_fftSize);
-        m_live->SetHoldOff(m_settings.retriggerAfterTail, m_sampleRate);
+        m_live->SetHoldOff(m_settings.retriggerAfterTail);
         m_settings.reading.clockPpm = m_settings.ClockOf(m_recorder->getDevice());
         ApplyReading();
     }
@@ -203,7 +203,7 @@ void cMain::SetTargetRatios(const std::vector<double>& ratios)
 void cMain::OnMenuRetriggerAfterTail(wxCommandEvent&)
 {
     m_settings.retriggerAfterTail = m_menuBar->IsChecked(MenuRetriggerAfterTail);
-    m_live->SetHoldOff(m_settings.retriggerAfterTail, m_sampleRate);
+    m_live->SetHoldOff(m_settings.retriggerAfterTail);
     SaveSettings();
 }
 

@@ -245,7 +245,7 @@ void cMain::ShowStatus()
 {
     // The input's trouble goes before anything said of the reading shown; without either,
     // what the start said stays.
-    wxString text = m_live->m_deviceProblem;
+    wxString text = m_live->DeviceProblem();
     if (text.empty() && m_calibration.Calibrating())
         text = m_calibrationStatus;
     if (text.empty() && m_provisionalShown)

@@ -127,8 +127,8 @@ TEST_F(Faults, ALostDeviceIsFoundAgainWithTheSettingsAsTheyWere)
     EXPECT_TRUE(Responsive());
     // Attempts go by while the device is away; the window goes on meanwhile.
     const uint64_t shownBefore = m_main->m_capturesShown;
-    const int attempts = m_main->m_live->m_reconnects;
-    EXPECT_TRUE(PumpUntil([&] { return m_main->m_live->m_reconnects >= attempts + 2; }, std::chrono::seconds(20)));
+    const int attempts = m_main->m_session.m_input.m_reconnects;
+    EXPECT_TRUE(PumpUntil([&] { return m_main->m_session.m_input.m_reconnects >= attempts + 2; }, std::chrono::seconds(20)));
     EXPECT_TRUE(Responsive());
     EXPECT_EQ(m_main->m_statusBar->GetStatusText(0), silent);
     EXPECT_EQ(m_main->m_capturesShown, shownBefore);
