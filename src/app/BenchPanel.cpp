@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-cBenchPanel::cBenchPanel(wxWindow* frame)
+cBenchPanel::cBenchPanel(wxWindow* frame, cSession& session) : m_session(session)
 {
     auto* box = new wxStaticBox(frame, wxID_ANY, "Stimmhilfe", wxDefaultPosition, wxDefaultSize, 0, "groupBox");
     m_sizer = new wxStaticBoxSizer(box, wxHORIZONTAL);
@@ -57,22 +57,6 @@ void cBenchPanel::SetBar(const cBar* bar)
     m_view->Set(m_bar.Model(), m_step, {});
     Say(ShapeKnown() ? L"Stab anschlagen." : L"Form des Stabs unbekannt: Länge, Breite, Profil und Material unter "
                                              L"\u201eStab \u2026\u201c eintragen.");
-}
-
-double cBenchPanel::IntendedNote(double referencePitch) const
-{
-    if (!m_onBench)
-        return 0.0;
-    const cNoteTable notes(referencePitch);
-    const cNote* note = notes.Find(m_bar.note);
-    return note ? note->frequency : 0.0;
-}
-
-bool cBenchPanel::ShapeKnown() const
-{
-    const cBarModel model = m_bar.Model();
-    return m_onBench && model.m_length > 0.0 && model.m_width > 0.0 && model.m_profile.size() >= 2 &&
-           model.m_density > 0.0 && model.m_eOverG > 0.0;
 }
 
 void cBenchPanel::Show(const cReadingSettings& settings, const std::vector<cPartial>& partials, double tolerance,

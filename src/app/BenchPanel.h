@@ -4,6 +4,7 @@
 #include "dsp/BarHint.h"
 #include "dsp/ReadingSettings.h"
 #include "project/Bar.h"
+#include "session/Session.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -20,16 +21,15 @@ class cBarView;
 class cBenchPanel
 {
 public:
-    explicit cBenchPanel(wxWindow* frame);
+    // The bar on the bench is the session's.
+    cBenchPanel(wxWindow* frame, cSession& session);
     // The controls outlive this object, inside the window being taken down.
     ~cBenchPanel();
 
     // The bar on the bench, or none; the step shown before is forgotten.
     void SetBar(const cBar* bar);
-    // The frequency of the bar's intended note at this concert pitch; 0 if it has none.
-    double IntendedNote(double referencePitch) const;
     // Length, width, profile and material: enough for the model.
-    bool ShapeKnown() const;
+    bool ShapeKnown() const { return m_session.ShapeKnown(); }
     // The strike shown, read under `settings`: its next step where there can be one, done
     // within `tolerance` cents. With a `reason` against a step, its deviations and the reason.
     void Show(const cReadingSettings& settings, const std::vector<cPartial>& partials, double tolerance,
@@ -53,8 +53,9 @@ public:
     wxButton* m_undoButton = nullptr;
     wxStaticText* m_historyText = nullptr;
 
-    bool m_onBench = false;
-    cBar m_bar;
+    cSession& m_session;
+    bool& m_onBench = m_session.m_onBench;
+    cBar& m_bar = m_session.m_bar;
     // The step of the strike shown; m_hasStep only while there is something to cut.
     cBarStep m_step;
     bool m_hasStep = false;

@@ -618,7 +618,8 @@ int Listen(const Options& options, std::ostream& out, std::ostream& err,
         const std::string refused = session.OpenProject(options.project);
         if (!refused.empty())
             return fail(refused, cCommandLine::Failed, false);
-        session.SetBar(options.bar);
+        session.m_storeUnder = options.bar;
+        session.PutOnBench(options.bar);
     }
     bool broken = false;
     bool first = true;

@@ -382,7 +382,7 @@ void cMain::BuildLayout()
     m_projectPanel->m_onDeleteStrike = [this](int64_t id) { OnDeleteStrike(id); };
     m_lowerSizer->Add(m_projectSizer, 1, wxEXPAND, 5);
 
-    m_bench = std::make_unique<cBenchPanel>(m_lowerPanes);
+    m_bench = std::make_unique<cBenchPanel>(m_lowerPanes, m_session);
     m_benchSizer = m_bench->m_sizer;
     m_bench->m_onStepMade = [this](const cBarStep&) { StepMade(); };
     m_bench->m_onUndo = [this] {

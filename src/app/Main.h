@@ -185,7 +185,7 @@ public:
     // its capture is whole and read.
     bool m_storeWhenWhole = false;
 
-    // The tuning session: the window's live input is its input.
+    // The tuning session: the window's live input, open project and bar on the bench are its.
     cSession m_session;
     std::unique_ptr<cLiveInput> m_live;
     // The guide under "Hilfe", made when first asked for; a child window, gone with this one.
@@ -196,7 +196,8 @@ public:
     std::unique_ptr<cBenchPanel> m_bench;
     // The bar the last strike was stored to, in this project: the next one goes there too.
     wxString m_lastBar;
-    std::unique_ptr<cProject> m_project;
+    // The open project is the session's.
+    std::unique_ptr<cProject>& m_project = m_session.m_project;
 
     wxMenuBar* m_menuBar = nullptr;
     wxMenu* m_menuFile = nullptr;

@@ -12,16 +12,7 @@
 
 cReadingSettings cMain::ReadingInUse() const
 {
-    cReadingSettings settings = m_settings.reading;
-    if (!m_bench || !m_bench->m_onBench)
-        return settings;
-    if (!m_bench->m_bar.ratios.empty())
-        settings.targetRatios = m_bench->m_bar.ratios;
-    settings.intendedNote = m_bench->IntendedNote(settings.referencePitch);
-    // The fundamental is read against the intended note even without overtone targets.
-    if (settings.intendedNote > 0.0 && settings.targetRatios.empty())
-        settings.targetRatios = {1.0};
-    return settings;
+    return m_session.ReadingOver(m_settings.reading);
 }
 
 void cMain::ShowTitle()

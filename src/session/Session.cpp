@@ -92,21 +92,31 @@ std::string cSession::OpenProject(const std::string& path)
     if (!(exists ? project->Open(path, error) : project->Create(path, "", error)))
         return error;
     m_project = std::move(project);
-    return SetBar(m_barName);
+    ClearBench();
+    return {};
 }
 
-std::string cSession::SetBar(const std::string& bar)
+bool cSession::PutOnBench(const std::string& name)
 {
-    m_barName = bar;
-    m_barKnown = m_project && !bar.empty() && m_project->FindBar(bar, m_bar);
-    if (!m_barKnown)
-        m_bar = cBar();
-    return {};
+    cBar bar;
+    if (!m_project || !m_project->FindBar(name, bar))
+        return false;
+    m_bar = bar;
+    m_onBench = true;
+    m_step = cBarStep();
+    return true;
+}
+
+void cSession::ClearBench()
+{
+    m_onBench = false;
+    m_bar = cBar();
+    m_step = cBarStep();
 }
 
 std::string cSession::RecordStep(const cBarStepMade& step)
 {
-    if (!m_barKnown)
+    if (!m_onBench)
         return "Kein Stab auf der Werkbank.";
     cBarStepMade made = step;
     made.centsBefore = m_step.cents;
@@ -119,17 +129,15 @@ std::string cSession::RecordStep(const cBarStepMade& step)
     return {};
 }
 
-cReadingSettings cSession::ReadingInUse() const
+cReadingSettings cSession::ReadingOver(cReadingSettings settings) const
 {
-    cReadingSettings settings = m_settings;
-    if (!m_barKnown)
+    if (!m_onBench)
         return settings;
     if (!m_bar.ratios.empty())
         settings.targetRatios = m_bar.ratios;
     const cNoteTable notes(settings.referencePitch);
     const cNote* note = notes.Find(m_bar.note);
     settings.intendedNote = note ? note->frequency : 0.0;
-    // The fundamental is read against the intended note even without overtone targets.
     if (settings.intendedNote > 0.0 && settings.targetRatios.empty())
         settings.targetRatios = {1.0};
     return settings;
@@ -138,7 +146,7 @@ cReadingSettings cSession::ReadingInUse() const
 bool cSession::ShapeKnown() const
 {
     const cBarModel model = m_bar.Model();
-    return m_barKnown && model.m_length > 0.0 && model.m_width > 0.0 && model.m_profile.size() >= 2 &&
+    return m_onBench && model.m_length > 0.0 && model.m_width > 0.0 && model.m_profile.size() >= 2 &&
            model.m_density > 0.0 && model.m_eOverG > 0.0;
 }
 
@@ -228,13 +236,13 @@ void cSession::ReadCapture()
         m_step = strike.step;
     }
 
-    if (m_project && !m_barName.empty()) {
+    if (m_project && !m_storeUnder.empty()) {
         cStoredStrike stored;
-        stored.bar = m_barName;
+        stored.bar = m_storeUnder;
         stored.samples.assign(m_capture.begin(), m_capture.end());
         stored.settings = settings;
         stored.rows = cProject::Rows(reader.m_analysis.m_partials);
-        if (m_barKnown)
+        if (m_onBench && cBar::Key(m_bar.name) == cBar::Key(m_storeUnder))
             stored.barSteps = static_cast<int64_t>(m_bar.history.size());
         std::string error;
         if (m_project->Store(stored, error))

@@ -51,9 +51,11 @@ public:
     void SetProvisional(bool on);
     // Opens the project at `path`, made when there is none: empty, or the German reason.
     std::string OpenProject(const std::string& path);
-    // Each whole strike from now on is stored under `bar`; a bar of the project with a note
-    // is read against it, and one whose shape is known gets its next step. Empty, or why not.
-    std::string SetBar(const std::string& bar);
+    // Puts the project's bar of that name on the bench: strikes are read against its note
+    // and target, and where its shape is known each gets its next step. False, and the
+    // bench empty, when the project does not know the bar.
+    bool PutOnBench(const std::string& name);
+    void ClearBench();
     // The maker made `step` on the bar (as proposed by the last strike, or as measured after
     // it): recorded in the project, and the bar's next step follows from the bar as it is now.
     // Empty, or the German reason.
@@ -61,8 +63,13 @@ public:
     // Takes what the input brought: a whole capture is read (and stored), else the start of
     // the capture under way may be read provisionally.
     void Tick();
+    // `settings` with the note and target of the bar on the bench laid over them; the
+    // fundamental is read against the note even without overtone targets.
+    cReadingSettings ReadingOver(cReadingSettings settings) const;
     // The settings as the strikes are read: those set, with the bar's note and target.
-    cReadingSettings ReadingInUse() const;
+    cReadingSettings ReadingInUse() const { return ReadingOver(m_settings); }
+    // The bar on the bench has length, width, profile and material: enough for the model.
+    bool ShapeKnown() const;
 
     std::function<void(const cStrike&)> m_onStrike;
     // A change of the input's state worth telling: listening, a strike caught, the device
@@ -73,9 +80,11 @@ public:
     cReadingSettings m_settings;
     bool m_provisional = false;
     std::unique_ptr<cProject> m_project;
-    std::string m_barName;
+    // Each whole strike is stored under this bar's name; empty: none is stored.
+    std::string m_storeUnder;
+    // The bar on the bench, as the project has it.
+    bool m_onBench = false;
     cBar m_bar;
-    bool m_barKnown = false;
     // The last whole capture, and the step its reading proposed for the bar.
     std::vector<double> m_capture;
     cBarStep m_step;
@@ -85,7 +94,6 @@ private:
     void ReadStart();
     void Tell(const std::string& text);
     cReader& ReaderFor(const cReadingSettings& settings);
-    bool ShapeKnown() const;
 
     std::unique_ptr<cReader> m_reader;
     std::vector<double> m_incoming;

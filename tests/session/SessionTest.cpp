@@ -143,7 +143,9 @@ TEST_F(Session, StoresEachStrikeAndTheStepFollowsTheCut)
     ASSERT_EQ(m_session.OpenProject(path), "");
     std::string error;
     ASSERT_TRUE(m_session.m_project->StoreBar(ShapedBar("F4", "F4"), error)) << error;
-    ASSERT_EQ(m_session.SetBar("f4"), "");
+    EXPECT_FALSE(m_session.PutOnBench("G4"));
+    ASSERT_TRUE(m_session.PutOnBench("f4"));
+    m_session.m_storeUnder = "F4";
     cReadingSettings settings;
     settings.fftSize = 65536;
     settings.fineFrequency = true;
