@@ -28,8 +28,8 @@ public:
     void SetLevel(int percent);
     // After a capture, no trigger before 100 ms below the level at `rate`.
     void SetHoldOff(bool on, uint32_t rate);
-    // Stops the recorder and starts it again on `device` (empty: the one it has) at `rate`
-    // for captures of `length` samples; false when the device refuses.
+    // Stops the recorder and starts it again on `device` (empty: the one it has, and
+    // m_device stays) at `rate` for captures of `length` samples; false when the device refuses.
     bool Restart(const std::string& device, uint32_t rate, uint32_t length);
     // The meter, the progress and the device watch, every tick.
     void Tick();

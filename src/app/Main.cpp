@@ -184,6 +184,10 @@ cMain::cMain()
             m_live->m_sampleRate = m_sampleRate;
         }
     }
+    // The remembered device is still the one asked for, and stays in the settings until the
+    // user picks another; the default one stands in for it.
+    if (device != m_settings.device)
+        m_live->m_device = m_settings.device;
     FollowDeviceClock();
     if (!m_settingsReset.empty()) {
         wxString names;
