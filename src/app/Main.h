@@ -46,6 +46,8 @@ public:
     static constexpr int kTimerId = 8128;
     static constexpr int kTimerInterval = 10;  // milliseconds
     static constexpr float kDefaultLevel = 0.5f;
+    // How long the window stays put before its new place is written, milliseconds.
+    static constexpr int kPlaceDelay = 1000;
 
     cMain();
     ~cMain() override;
@@ -320,6 +322,8 @@ private:
     std::vector<wxString> m_settingsReset;
     // Nothing is saved while the window is built or taken down.
     bool m_saving = false;
+    // Runs from a move or resize of the window until its place is written.
+    wxTimer m_placeTimer;
     // The last save of the settings failed, and the user has been told.
     bool m_settingsUnsaved = false;
 

@@ -11,6 +11,11 @@
 #include "support/WxEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/filename.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +73,87 @@ TEST_F(MainSettings, AMissingDeviceStaysRememberedUntilTheUserPicksOne)
     ConfirmDevice();
     EXPECT_EQ(Saved().device, standIn);
     EXPECT_EQ(m_main->m_recorder->getDevice(), standIn);
+}
+
+// Counts the times a file is put in place in its folder, as the settings are: written beside
+// it and renamed over it.
+class Writes
+{
+public:
+    explicit Writes(const wxString& path) : m_name(wxFileName(path).GetFullName().utf8_string())
+    {
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        inotify_add_watch(m_fd, wxFileName(path).GetPath().utf8_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~Writes() { close(m_fd); }
+
+    int Count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->len > 0 && m_name == event->name)
+                    ++m_count;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return m_count;
+    }
+
+private:
+    std::string m_name;
+    int m_fd = -1;
+    int m_count = 0;
+};
+
+bool SavedPlace(const wxRect& rect)
+{
+    const cSettings saved = Saved();
+    return wxRect(saved.x, saved.y, saved.width, saved.height) == rect;
+}
+
+TEST_F(MainSettings, TheWindowsPlaceIsWrittenOnceItStaysPutAndWhenItCloses)
+{
+    Open();
+    // Its place at start, written once the window stays put.
+    ASSERT_TRUE(PumpUntil([&] { return SavedPlace(m_main->GetRect()); }));
+    Writes writes(cMain::SettingsPath());
+
+    // A drag: the toolkit reports each step, and nothing is written meanwhile.
+    for (int step = 1; step <= 12; ++step) {
+        SCOPED_TRACE(step);
+        const wxRect rect(20 + 7 * step, 10 + 3 * step, 900 + 11 * step, 650 + 5 * step);
+        m_main->SetSize(rect);
+        ASSERT_TRUE(PumpUntil([&] { return m_main->GetRect() == rect; }));
+        EXPECT_EQ(writes.Count(), 0);
+    }
+    const wxRect dropped = m_main->GetRect();
+    EXPECT_TRUE(PumpUntil([&] { return SavedPlace(dropped); }));
+    EXPECT_EQ(writes.Count(), 1);
+
+    // Another setting written meanwhile takes the place with it.
+    const wxRect moved(60, 40, 1000, 700);
+    m_main->SetSize(moved);
+    ASSERT_TRUE(PumpUntil([&] { return m_main->GetRect() == moved; }));
+    MoveSlider(*m_main, 42);
+    EXPECT_TRUE(SavedPlace(moved));
+    EXPECT_EQ(Saved().level, 42);
+
+    // Closed at once after a move, the place is not lost.
+    const wxRect last(80, 50, 1024, 720);
+    m_main->SetSize(last);
+    ASSERT_TRUE(PumpUntil([&] { return m_main->GetRect() == last; }));
+    const int before = writes.Count();
+    cMain* main = m_main;
+    m_main = nullptr;
+    main->Close(true);
+    EXPECT_TRUE(SavedPlace(last));
+    EXPECT_EQ(writes.Count(), before + 1);
+    EXPECT_TRUE(PumpUntil([&] {
+        wxTheApp->ProcessIdle();
+        return wxTopLevelWindows.IndexOf(main) == wxNOT_FOUND;
+    }));
 }
 
 } // namespace
