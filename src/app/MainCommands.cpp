@@ -66,11 +66,26 @@ void cMain::OnMenuInputDevice(wxCommandEvent& event)
     const std::vector<std::string> devices = sf::SoundRecorder::getAvailableDevices();
     auto* dialog = new cDlgInputDevice(devices, m_recorder->getDevice(), static_cast<int32_t>(m_sampleRate));
     if (dialog->ShowModal() == wxID_OK) {
-        m_sampleRate = static_cast<uint32_t>(dialog->m_sampleRate);
-        m_live->Restart(dialog->m_selectedDevice, m_sampleRate, m_fftSize);
+        const uint32_t before = m_sampleRate;
+        const auto rate = static_cast<uint32_t>(dialog->m_sampleRate);
+        m_sampleRate = rate;
+        bool refused = false;
+        if (!m_live->Restart(dialog->m_selectedDevice, rate, m_fftSize) && rate != before) {
+            // Where the rate before works, the device refuses this one: the rate before stays,
+            // and the settings keep it. Where neither works there is no device to ask, and the
+            // choice waits for one.
+            refused = m_live->Restart("", before, m_fftSize);
+            if (refused)
+                m_sampleRate = before;
+            else
+                m_live->m_sampleRate = rate;
+        }
         m_live->SetHoldOff(m_settings.retriggerAfterTail, m_sampleRate);
         m_settings.reading.clockPpm = m_settings.ClockOf(m_recorder->getDevice());
         ApplyReading();
+        if (refused)
+            ShowError("Das Eingabeger\u00e4t nimmt die Abtastrate " + std::to_string(rate) +
+                      " Hz nicht an; es bleibt bei " + std::to_string(before) + " Hz.");
     }
     dialog->Destroy();
     event.Skip();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/fileconf.h>
 #include <wx/filename.h>
 
 #include <sys/inotify.h>
@@ -73,6 +74,28 @@ TEST_F(MainSettings, AMissingDeviceStaysRememberedUntilTheUserPicksOne)
     ConfirmDevice();
     EXPECT_EQ(Saved().device, standIn);
     EXPECT_EQ(m_main->m_recorder->getDevice(), standIn);
+}
+
+TEST_F(MainSettings, ARateTheDeviceRefusesIsToldAndTheRateBeforeStays)
+{
+    Open();
+    ConfirmDevice(44100);
+    ASSERT_EQ(m_main->m_recorder->getSampleRate(), 44100u);
+
+    wxString message;
+    AnswerNextMessage(wxID_OK, &message);
+    ConfirmDevice(500000);
+    EXPECT_EQ(message, L"Das Eingabeger\u00e4t nimmt die Abtastrate 500000 Hz nicht an; es bleibt bei 44100 Hz.");
+    EXPECT_EQ(m_main->m_sampleRate, 44100u);
+    EXPECT_EQ(m_main->m_recorder->getSampleRate(), 44100u);
+    EXPECT_EQ(m_main->m_fft->m_sampleRate, 44100);
+    wxFileConfig file(wxEmptyString, wxEmptyString, cMain::SettingsPath(), wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    EXPECT_EQ(file.Read("sampleRate", ""), "44100");
+
+    // The device goes on delivering: nothing to reconnect, no trouble to tell.
+    ASSERT_TRUE(PumpUntilReceived(*m_main, 3 * 44100 / 2));
+    EXPECT_EQ(m_main->m_live->m_reconnects, 0);
+    EXPECT_EQ(m_main->m_statusBar->GetStatusText(0), "");
 }
 
 // Counts the times a file is put in place in its folder, as the settings are: written beside
