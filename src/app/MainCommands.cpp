@@ -129,7 +129,7 @@ void cMain::OnMenuShowDecay(wxCommandEvent&)
     if (m_shown.valid)
         m_reading->Show(m_shown.settings, m_shown.partials, m_shown.overdriven);
     else
-        m_reading->Show(m_settings.reading, {});
+        m_reading->Show(ReadingInUse(), {});
     SaveSettings();
 }
 
