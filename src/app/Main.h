@@ -155,6 +155,9 @@ public:
         // Stored: the strike's time (UTC); Recording: the file's name.
         std::string time;
         wxString file;
+        // Live and Recording: the trigger level it was caught at (0 to 1); a stored strike
+        // does not know it (negative).
+        float level = -1.0f;
     };
     struct Shown
     {

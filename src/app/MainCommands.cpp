@@ -538,8 +538,9 @@ bool cMain::OpenRecording(const wxString& path)
     std::vector<double> capture;
     uint32_t rate = 0;
     std::string message;
-    if (cSoundFile::ReadFirstStrike(path.utf8_string(), m_settings.Level(), m_fftSize, capture, rate, message) !=
-        cSoundFile::Caught) {
+    float level = -1.0f;
+    if (cSoundFile::ReadFirstStrike(path.utf8_string(), m_settings.Level(), m_fftSize, capture, rate, message,
+                                    &level) != cSoundFile::Caught) {
         ShowError(message);
         return false;
     }
@@ -556,6 +557,7 @@ bool cMain::OpenRecording(const wxString& path)
     Origin origin;
     origin.kind = Origin::Recording;
     origin.file = wxFileName(path).GetFullName();
+    origin.level = level;
     ShowCapture(settings, origin);
     return true;
 }
@@ -566,8 +568,11 @@ bool cMain::SaveRecording(const wxString& path)
         ShowError("Es wird kein Anschlag angezeigt, der gespeichert werden könnte.");
         return false;
     }
+    // Marked with the level it was caught at, so that it is caught alike when read back; a
+    // stored strike, which does not know it, with the level asked for now.
+    const float level = m_shown.origin.level >= 0.0f ? m_shown.origin.level : m_settings.Level();
     std::string message;
-    if (!cSoundFile::Write(path.utf8_string(), m_capture, m_shown.settings.sampleRate, message, m_settings.Level())) {
+    if (!cSoundFile::Write(path.utf8_string(), m_capture, m_shown.settings.sampleRate, message, level)) {
         ShowError(message);
         return false;
     }

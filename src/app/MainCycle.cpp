@@ -20,7 +20,8 @@ void cMain::OnTimer(wxTimerEvent& event)
     m_live->Tick();
 
     // Taking the capture re-arms the recorder.
-    if (!m_recorder->TakeCapture(m_incoming)) {
+    float level = -1.0f;
+    if (!m_recorder->TakeCapture(m_incoming, &level)) {
         ShowProvisional();
         return;
     }
@@ -41,6 +42,7 @@ void cMain::OnTimer(wxTimerEvent& event)
     m_enginePending = false;
     ++m_capturesShown;
     Origin origin;
+    origin.level = level;
     if (m_bench->m_onBench) {
         origin.bar = m_bench->m_bar.name;
         origin.steps = m_bench->m_bar.history.size();

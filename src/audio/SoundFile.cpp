@@ -76,7 +76,7 @@ bool IsSixteenBitOrLess(int format)
 
 cSoundFile::Outcome cSoundFile::ReadFirstStrike(const std::string& path, float threshold,
                                                 uint32_t captureLength, std::vector<double>& capture,
-                                                uint32_t& rate, std::string& message)
+                                                uint32_t& rate, std::string& message, float* caughtAt)
 {
     SF_INFO info{};
     File file(sf_open(path.c_str(), SFM_READ, &info));
@@ -144,6 +144,8 @@ cSoundFile::Outcome cSoundFile::ReadFirstStrike(const std::string& path, float t
     capture.swap(trigger.m_captureBuffer);
     capture.resize(captureLength);
     rate = static_cast<uint32_t>(info.samplerate);
+    if (caughtAt)
+        *caughtAt = whole ? savedLevel : threshold;
     return Caught;
 }
 

@@ -3,15 +3,19 @@
 #include "app/Main.h"
 #include "app/MenuId.h"
 #include "app/ReadingPanel.h"
+#include "dsp/Signals.h"
 #include "project/Bar.h"
+#include "support/Audio.h"
 #include "support/MainDriver.h"
 #include "support/MainFixture.h"
 #include "support/WxEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -72,6 +76,49 @@ TEST_F(MainStrikeShown, TheDecayColumnWithNoStrikeKeepsTheBenchsTarget)
     Toggle(MenuShowDecay);
     EXPECT_EQ(Columns(), targetColumns);
     EXPECT_EQ(m_main->m_targetTexts.size(), 2u);
+}
+
+// The mark of a WAV the window saved, in its comment.
+std::string Mark(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    const char* comment = file ? sf_get_string(file, SF_STR_COMMENT) : nullptr;
+    const std::string mark = comment ? comment : "";
+    if (file)
+        sf_close(file);
+    return mark;
+}
+
+TEST_F(MainStrikeShown, ASavedRecordingIsMarkedWithTheLevelItsStrikeWasCaughtAt)
+{
+    Open();
+    const std::string folder = Folder();
+    struct Case
+    {
+        const char* origin;
+        int caughtAt;
+        std::function<bool()> show;
+        const char* mark;
+    };
+    const std::string recording = folder + "/recording.wav";
+    ASSERT_TRUE(WriteSoundFile(recording, BarRecording(48000, 0.3, 2.0), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    const Case cases[] = {
+        {"live", 50, [&] { return Strike(signals::Strike({{525.6, 0.6, 1.5}, {2102.4, 0.3, 3.0}}, 65536, 70.0, 1)); },
+         "Zelomar-Anschlag, Ausl\u00f6sepegel 0.500000"},
+        {"recording", 30, [&] { return m_main->OpenRecording(recording); },
+         "Zelomar-Anschlag, Ausl\u00f6sepegel 0.300000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.origin);
+        MoveSlider(*m_main, c.caughtAt);
+        ASSERT_TRUE(c.show());
+        // The level moved after the strike was caught.
+        MoveSlider(*m_main, 80);
+        const std::string saved = folder + "/" + c.origin + "-saved.wav";
+        ASSERT_TRUE(m_main->SaveRecording(saved));
+        EXPECT_EQ(Mark(saved), c.mark);
+    }
 }
 
 } // namespace
