@@ -809,26 +809,35 @@ bool cProject::RecordStep(const std::string& name, const cBarStepMade& step, std
         error = "\u201e" + m_path + "\u201c: Der Schritt konnte nicht gespeichert werden (" + reason + ").";
         return false;
     };
-    cBar bar;
-    if (!m_db || !FindBar(name, bar)) {
+    if (!m_db) {
         error = "Keinen Stab \u201e" + name + "\u201c im Projekt.";
         return false;
     }
-    // The profile is read from the file: the cuts need one to cut into.
-    if (bar.profile.size() < 2 || !(bar.length > 2.0 * step.trimEachEnd) || !(step.trimEachEnd >= 0.0)) {
-        error = "Der Stab \u201e" + bar.name + "\u201c hat kein Profil, in das der Schritt passt.";
+    // The bar is read inside the transaction that writes it: read before, a change another
+    // writer made in between would be written over with the bar as it was.
+    std::string reason;
+    if (!Exec("BEGIN IMMEDIATE", reason))
+        return fail(reason);
+    auto refuse = [&](const std::string& message) {
+        std::string ignored;
+        Exec("ROLLBACK", ignored);
+        error = message;
         return false;
-    }
+    };
+    cBar bar;
+    if (!FindBar(name, bar))
+        return refuse("Keinen Stab \u201e" + name + "\u201c im Projekt.");
+    // The profile is read from the file: the cuts need one to cut into.
+    if (bar.profile.size() < 2 || !(bar.length > 2.0 * step.trimEachEnd) || !(step.trimEachEnd >= 0.0))
+        return refuse("Der Stab \u201e" + bar.name + "\u201c hat kein Profil, in das der Schritt passt.");
     // A NaN would end the list of numbers it is stored in.
     std::vector<double> numbers = CutNumbers(step.cuts);
     const std::vector<double> ends = CutEndDepths(step.cuts);
     numbers.insert(numbers.end(), ends.begin(), ends.end());
     numbers.insert(numbers.end(), step.centsBefore.begin(), step.centsBefore.end());
     for (double x : numbers) {
-        if (!std::isfinite(x)) {
-            error = "Der Schritt am Stab \u201e" + bar.name + "\u201c enthält eine ungültige Zahl.";
-            return false;
-        }
+        if (!std::isfinite(x))
+            return refuse("Der Schritt am Stab \u201e" + bar.name + "\u201c enthält eine ungültige Zahl.");
     }
     cBarModel model = bar.Model();
     cBarStep made;
@@ -837,10 +846,6 @@ bool cProject::RecordStep(const std::string& name, const cBarStepMade& step, std
     cBarHint::Apply(made, model);
     bar.profile = model.m_profile;
     bar.length = model.m_length;
-
-    std::string reason;
-    if (!Exec("BEGIN IMMEDIATE", reason))
-        return fail(reason);
     {
         // The bar's row before it is written anew: the profile and length to go back to.
         Statement insert(m_db, "INSERT INTO bar_step (bar, time, cuts_mm, trim_mm_each_end, cut_end_depths_mm,"
