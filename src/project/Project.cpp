@@ -222,6 +222,11 @@ bool cProject::Replace(const std::string& path, const std::string& name, std::st
         std::remove(fresh.c_str());
         return Refuse("Die Datei kann nicht ersetzt werden; sie bleibt, wie sie war.", error);
     }
+    // A journal the old file was left with (a crash in the middle of a store) would be taken
+    // for one of the new file and played back into it. Gone only now: had the new file not
+    // taken the old one's place, the old one would still need it.
+    for (const char* companion : {"-journal", "-wal", "-shm"})
+        std::remove((path + companion).c_str());
     return Open(path, error);
 }
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -134,6 +137,55 @@ TEST_F(ProjectConnection, AStepIsCutIntoTheBarAsItIsWhenTheStepIsWritten)
     ASSERT_TRUE(project.FindBar("F4", bar));
     EXPECT_EQ(bar.length, 440.0);
     EXPECT_EQ(bar.profile.size(), shortened.profile.size());
+}
+
+// A program that dies in the middle of a transaction on the file at `path`, with pages of it
+// already written: it leaves a hot journal beside the file.
+bool DieWhileWriting(const std::string& path)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        // The schema first, on the file's first page; a small cache then spills the changed
+        // pages to the file before the commit.
+        sqlite3_exec(db, "PRAGMA cache_size = 2; BEGIN; CREATE TABLE scratch (x); UPDATE project SET name = 'halb';"
+                         " UPDATE strike SET samples = zeroblob(length(samples));",
+                     nullptr, nullptr, nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && fs::exists(path + "-journal");
+}
+
+TEST_F(ProjectConnection, AFileReplacedKeepsNoJournalOfTheOldOne)
+{
+    const std::string path = Path("m.zelomar");
+    std::string error;
+    {
+        cProject old;
+        ASSERT_TRUE(old.Create(path, "Alt", error)) << error;
+        for (int k = 0; k < 8; ++k) {
+            cStoredStrike strike;
+            strike.bar = "C5";
+            strike.samples.assign(48000, 0.25f * static_cast<float>(k + 1));
+            strike.settings.fftSize = 4096;
+            ASSERT_TRUE(old.Store(strike, error)) << error;
+        }
+    }
+    ASSERT_TRUE(DieWhileWriting(path));
+
+    cProject fresh;
+    ASSERT_TRUE(fresh.Replace(path, "Neu", error)) << error;
+    for (const char* companion : {"-journal", "-wal", "-shm"})
+        EXPECT_FALSE(fs::exists(path + companion)) << companion;
+    EXPECT_EQ(fresh.m_name, "Neu");
+    EXPECT_TRUE(fresh.Strikes().empty());
+    cProject reopened;
+    ASSERT_TRUE(reopened.Open(path, error)) << error;
+    EXPECT_EQ(reopened.m_name, "Neu");
+    EXPECT_TRUE(reopened.Strikes().empty());
+    EXPECT_TRUE(reopened.Bars().empty());
 }
 
 } // namespace
