@@ -753,43 +753,49 @@ std::vector<cBar> cProject::Bars() const
     std::vector<cBar> bars;
     if (!m_db)
         return bars;
-    Statement select(m_db, "SELECT id, name, note, target_ratios, length_mm, width_mm, thickness_mm,"
-                           " preset, density_kg_m3, youngs_gpa, e_over_g, tolerance_cents FROM bar ORDER BY id");
+    // Every bar with its steps in one query, a row per step; a bar without steps comes once,
+    // NULL where a step would be.
+    Statement select(m_db, "SELECT bar.id, bar.name, bar.note, bar.target_ratios, bar.length_mm, bar.width_mm,"
+                           " bar.thickness_mm, bar.preset, bar.density_kg_m3, bar.youngs_gpa, bar.e_over_g,"
+                           " bar.tolerance_cents, bar_step.id, bar_step.time, bar_step.cuts_mm,"
+                           " bar_step.trim_mm_each_end, bar_step.cut_end_depths_mm, bar_step.cents_before,"
+                           " bar_step.thickness_mm_before IS NOT NULL AND bar_step.length_mm_before IS NOT NULL"
+                           " FROM bar LEFT JOIN bar_step ON bar_step.bar = bar.id ORDER BY bar.id, bar_step.id");
+    int64_t barId = 0;
     while (select.Step() == SQLITE_ROW) {
-        cBar bar;
-        bar.name = select.Text(1);
-        bar.note = select.Text(2);
-        bar.ratios = ParseNumbers(select.Text(3));
-        bar.length = select.Real(4);
-        bar.width = select.Real(5);
-        const std::vector<double> profile = ParseNumbers(select.Text(6));
-        for (std::size_t i = 0; i + 1 < profile.size(); i += 2)
-            bar.profile.push_back({profile[i], profile[i + 1]});
-        bar.preset = select.Text(7);
-        bar.density = select.Real(8);
-        bar.youngsModulus = select.Null(9) ? 0.0 : select.Real(9);
-        bar.eOverG = select.Real(10);
-        bar.tolerance = select.Real(11);
-        Statement steps(m_db, "SELECT time, cuts_mm, trim_mm_each_end, cut_end_depths_mm, cents_before,"
-                              " thickness_mm_before IS NOT NULL AND length_mm_before IS NOT NULL"
-                              " FROM bar_step WHERE bar = ? ORDER BY id");
-        steps.Bind(1, select.Int(0));
-        while (steps.Step() == SQLITE_ROW) {
-            cBarStepMade step;
-            step.time = steps.Text(0);
-            const std::vector<double> cuts = ParseNumbers(steps.Text(1));
-            const std::vector<double> ends = ParseNumbers(steps.Text(3));
-            for (std::size_t i = 0, k = 0; i + 2 < cuts.size(); i += 3, ++k) {
-                const bool paired = 2 * k + 1 < ends.size();
-                step.cuts.push_back({cuts[i], cuts[i + 1], cuts[i + 2], paired ? ends[2 * k] : cuts[i + 2],
-                                     paired ? ends[2 * k + 1] : cuts[i + 2]});
-            }
-            step.trimEachEnd = steps.Real(2);
-            step.centsBefore = ParseNumbers(steps.Text(4));
-            step.undoable = steps.Int(5) != 0;
-            bar.history.push_back(step);
+        if (bars.empty() || select.Int(0) != barId) {
+            barId = select.Int(0);
+            cBar bar;
+            bar.name = select.Text(1);
+            bar.note = select.Text(2);
+            bar.ratios = ParseNumbers(select.Text(3));
+            bar.length = select.Real(4);
+            bar.width = select.Real(5);
+            const std::vector<double> profile = ParseNumbers(select.Text(6));
+            for (std::size_t i = 0; i + 1 < profile.size(); i += 2)
+                bar.profile.push_back({profile[i], profile[i + 1]});
+            bar.preset = select.Text(7);
+            bar.density = select.Real(8);
+            bar.youngsModulus = select.Null(9) ? 0.0 : select.Real(9);
+            bar.eOverG = select.Real(10);
+            bar.tolerance = select.Real(11);
+            bars.push_back(bar);
         }
-        bars.push_back(bar);
+        if (select.Null(12))
+            continue;
+        cBarStepMade step;
+        step.time = select.Text(13);
+        const std::vector<double> cuts = ParseNumbers(select.Text(14));
+        const std::vector<double> ends = ParseNumbers(select.Text(16));
+        for (std::size_t i = 0, k = 0; i + 2 < cuts.size(); i += 3, ++k) {
+            const bool paired = 2 * k + 1 < ends.size();
+            step.cuts.push_back({cuts[i], cuts[i + 1], cuts[i + 2], paired ? ends[2 * k] : cuts[i + 2],
+                                 paired ? ends[2 * k + 1] : cuts[i + 2]});
+        }
+        step.trimEachEnd = select.Real(15);
+        step.centsBefore = ParseNumbers(select.Text(17));
+        step.undoable = select.Int(18) != 0;
+        bars.back().history.push_back(step);
     }
     return bars;
 }

@@ -139,6 +139,50 @@ TEST_F(ProjectConnection, AStepIsCutIntoTheBarAsItIsWhenTheStepIsWritten)
     EXPECT_EQ(bar.profile.size(), shortened.profile.size());
 }
 
+TEST_F(ProjectConnection, TheBarsComeInOneQueryWhateverTheirNumber)
+{
+    std::string error;
+    std::vector<std::size_t> queries;
+    for (const int count : {1, 12}) {
+        SCOPED_TRACE(count);
+        const std::string path = Path("bars" + std::to_string(count) + ".zelomar");
+        {
+            cProject project;
+            ASSERT_TRUE(project.Create(path, "Marimba", error)) << error;
+            for (int k = 0; k < count; ++k) {
+                ASSERT_TRUE(project.StoreBar(Arched("Stab " + std::to_string(k)), error)) << error;
+                // Steps on every other bar, one more on each: bars with none between them.
+                for (int n = 0; n < (k % 2 ? k : 0); ++n) {
+                    cBarStepMade step;
+                    step.cuts = {{200.0 + n, 210.0 + n, 0.1, 0.1, 0.2}};
+                    step.centsBefore = {1.0 * n, -2.5};
+                    ASSERT_TRUE(project.RecordStep("Stab " + std::to_string(k), step, error)) << error;
+                }
+            }
+        }
+        Statements statements;
+        cProject project;
+        ASSERT_TRUE(project.Open(path, error)) << error;
+        const std::size_t before = statements.m_started.size();
+        const std::vector<cBar> bars = project.Bars();
+        queries.push_back(statements.m_started.size() - before);
+        ASSERT_EQ(bars.size(), static_cast<std::size_t>(count));
+        for (int k = 0; k < count; ++k) {
+            EXPECT_EQ(bars[k].name, "Stab " + std::to_string(k));
+            EXPECT_EQ(bars[k].length, 460.0);
+            ASSERT_EQ(bars[k].history.size(), static_cast<std::size_t>(k % 2 ? k : 0));
+            for (std::size_t n = 0; n < bars[k].history.size(); ++n) {
+                const double shift = static_cast<double>(n);
+                EXPECT_EQ(bars[k].history[n].cuts[0].from, 200.0 + shift);
+                EXPECT_EQ(bars[k].history[n].cuts[0].depthTo, 0.2);
+                EXPECT_EQ(bars[k].history[n].centsBefore, (std::vector<double>{shift, -2.5}));
+                EXPECT_TRUE(bars[k].history[n].undoable);
+            }
+        }
+    }
+    EXPECT_EQ(queries, (std::vector<std::size_t>{1, 1}));
+}
+
 // A program that dies in the middle of a transaction on the file at `path`, with pages of it
 // already written: it leaves a hot journal beside the file.
 bool DieWhileWriting(const std::string& path)
