@@ -3,12 +3,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <locale>
 #include <sstream>
 #include <strings.h>
 #include <sys/stat.h>
@@ -110,13 +112,15 @@ private:
     sqlite3_stmt* m_statement = nullptr;
 };
 
+// Lists of numbers with a decimal point whatever the locale: a project written under a
+// German one is read under any other.
 std::string Numbers(const std::vector<double>& numbers)
 {
     std::string text;
     for (double r : numbers) {
         char number[32];
-        std::snprintf(number, sizeof number, "%.17g", r);
-        text += (text.empty() ? "" : " ") + std::string(number);
+        const auto end = std::to_chars(number, number + sizeof number, r, std::chars_format::general, 17).ptr;
+        text += (text.empty() ? "" : " ") + std::string(number, end);
     }
     return text;
 }
@@ -125,6 +129,7 @@ std::vector<double> ParseNumbers(const std::string& text)
 {
     std::vector<double> numbers;
     std::istringstream in(text);
+    in.imbue(std::locale::classic());
     for (double r; in >> r;)
         numbers.push_back(r);
     return numbers;
