@@ -268,8 +268,9 @@ private:
     // The menus' marks from m_settings.
     void ShowSettings();
     void SaveSettings();
-    // The live engine and what depends on it, after a change of m_settings.reading.
-    void ApplyReading();
+    // The live engine and what depends on it, after a change of m_settings.reading;
+    // `newEngine`: the transform is made anew even where the settings ask for the one it is.
+    void ApplyReading(bool newEngine = false);
     void UpdateViews();
     void UpdateLevelLine();
     void ShowDetectorRange();

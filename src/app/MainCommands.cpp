@@ -33,11 +33,14 @@ const char* const kSoundFiles =
 
 } // namespace
 
-void cMain::ApplyReading()
+void cMain::ApplyReading(bool newEngine)
 {
     const cReadingSettings& before = m_reader.m_settings;
-    const bool engineChanges = before.sampleRate != m_sampleRate || before.fftSize != m_fftSize ||
+    const bool engineChanges = newEngine || before.sampleRate != m_sampleRate || before.fftSize != m_fftSize ||
                                before.window != m_settings.reading.window;
+    // Made anew from the settings, whatever the transform holds now.
+    if (newEngine)
+        m_reader.m_fft.reset();
     m_reader.Apply(ReadingInUse());
     // A provisional reading was read under the settings before.
     DropProvisional();
@@ -100,7 +103,9 @@ void cMain::OnMenuFftSize(wxCommandEvent& event)
     m_fftSize = FftSizeOfItem(id);
     m_live->Restart("", m_sampleRate, m_fftSize);
     ShowSettings();
-    ApplyReading();
+    // The size in use again goes the same way as a new one: the engine is made anew with the
+    // window checked, and the next capture is read with it.
+    ApplyReading(true);
     m_timer->Start(kTimerInterval, wxTIMER_CONTINUOUS);
 }
 
