@@ -48,10 +48,10 @@ void cMain::ApplyReading(bool newEngine)
     m_live->Tick();
     if (engineChanges) {
         // As before: a new size or window reads the next capture; the strike shown stays.
+        // The level line is not touched here; the measurement cycle moves its end to the new
+        // capture duration with the next capture.
         m_enginePending = m_shown.valid;
         ShowStatus();
-        if (!m_shown.valid)
-            UpdateLevelLine();
     } else {
         ReadShownAgain();
     }
@@ -86,6 +86,9 @@ void cMain::OnMenuInputDevice(wxCommandEvent& event)
         m_live->SetHoldOff(m_settings.retriggerAfterTail, m_sampleRate);
         m_settings.reading.clockPpm = m_settings.ClockOf(m_recorder->getDevice());
         ApplyReading();
+        // With nothing shown, the line spans a capture at the new rate at once.
+        if (!m_shown.valid)
+            UpdateLevelLine();
         if (refused)
             ShowError("Das Eingabeger\u00e4t nimmt die Abtastrate " + std::to_string(rate) +
                       " Hz nicht an; es bleibt bei " + std::to_string(before) + " Hz.");

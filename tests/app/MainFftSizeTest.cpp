@@ -4,6 +4,8 @@
 #include "app/MenuId.h"
 #include "dsp/FFT.h"
 #include "dsp/Signals.h"
+#include "plot/Plot.h"
+#include "plot/PlotSeries.h"
 #include "support/MainDriver.h"
 #include "support/MainFixture.h"
 #include "support/WxEnvironment.h"
@@ -57,6 +59,25 @@ TEST_F(MainFftSize, TheSizeInUseAgainGoesAsANewSizeDoes)
     }
     ASSERT_TRUE(Strike(signals::Strike(kC5, 32768, 70.0, seed)));
     EXPECT_EQ(Status(), "");
+}
+
+// With nothing shown, the level line spans one capture at the size it was drawn for until
+// the next capture, whose duration it then spans.
+TEST_F(MainFftSize, WithNoStrikeShownTheLevelLineWaitsForTheNextCapture)
+{
+    Open();
+    const std::vector<std::pair<double, double>> line = m_main->m_levelSeries->m_points;
+    ASSERT_EQ(line.back().first, 65536 / 48000.0);
+    for (const int id : {MenuFftSizeFirst + 4, MenuFftSizeFirst + 4, MenuFftSizeFirst + 7}) {
+        SCOPED_TRACE(id);
+        Pick(id);
+        EXPECT_EQ(m_main->m_levelSeries->m_points, line);
+        EXPECT_EQ(m_main->m_liveAudioPlot->m_series[1].m_points, line);
+    }
+    ASSERT_EQ(m_main->m_fftSize, 262144u);
+    ASSERT_TRUE(Strike(signals::Strike(kC5, 262144, 70.0, 4)));
+    EXPECT_EQ(m_main->m_levelSeries->m_points.back().first, 262144 * (1.0 / 48000.0));
+    EXPECT_EQ(m_main->m_liveAudioPlot->m_series[1].m_points, m_main->m_levelSeries->m_points);
 }
 
 } // namespace
