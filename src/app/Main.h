@@ -166,6 +166,9 @@ public:
         std::vector<cPartial> partials;
         // Under the strike: what the user should know of it ("Stärkster Teilton unter …").
         wxString warning;
+        // The warning is that the strongest partial lies below the detector's range: it says
+        // what to do, also where the strike has no partial at all.
+        bool belowRange = false;
         // The stored strike it is, 0 for a live capture or a recording, and its bar.
         int64_t storedId = 0;
         std::string storedBar;

@@ -80,4 +80,29 @@ TEST_F(MainFftSize, WithNoStrikeShownTheLevelLineWaitsForTheNextCapture)
     EXPECT_EQ(m_main->m_liveAudioPlot->m_series[1].m_points, m_main->m_levelSeries->m_points);
 }
 
+// A bar sounding below what the detector tests at the size in use gives no partial at all;
+// the status line says what to do about it rather than that there was none. The limit is the
+// detector's lowest bin at that size.
+TEST_F(MainFftSize, AStrikeBelowTheDetectorsRangeAsksForALargerSizeThoughItHasNoPartial)
+{
+    Open();
+    const std::pair<int, const char*> cases[] = {
+        {MenuFftSize65536, "St\u00e4rkster Teilton unter 93 Hz \u2013 gr\u00f6\u00dfere FFT w\u00e4hlen"},
+        {MenuFftSizeFirst + 4, "St\u00e4rkster Teilton unter 186 Hz \u2013 gr\u00f6\u00dfere FFT w\u00e4hlen"},
+    };
+    uint32_t seed = 1;
+    for (const auto& [id, text] : cases) {
+        SCOPED_TRACE(text);
+        Pick(id);
+        ASSERT_TRUE(Strike(signals::Strike(kC5, m_main->m_fftSize, 70.0, seed++)));
+        ASSERT_FALSE(m_main->m_shown.partials.empty());
+        ASSERT_TRUE(Strike(signals::Strike({{70.0, 0.6, 2.0}}, m_main->m_fftSize, 70.0, seed++)));
+        ASSERT_TRUE(m_main->m_shown.partials.empty());
+        EXPECT_EQ(Status(), text);
+        // Silence has no strongest partial anywhere: there is only nothing to say.
+        ASSERT_TRUE(Strike(std::vector<double>(m_main->m_fftSize, 0.0)));
+        EXPECT_EQ(Status(), "Kein Teilton im letzten Anschlag \u2013 Anzeige vom vorigen");
+    }
+}
+
 } // namespace
