@@ -51,11 +51,12 @@ cDlgInputDevice::cDlgInputDevice(const std::vector<std::string>& devices,
     Layout();
     Centre(wxBOTH);
 
+    // The library's names are UTF-8, whatever the locale says.
     for (const std::string& device : devices) {
         m_devices.push_back(device);
-        m_deviceList->Append(wxString(device));
+        m_deviceList->Append(wxString::FromUTF8(device));
     }
-    m_deviceList->SetStringSelection(wxString(currentDevice));
+    m_deviceList->SetStringSelection(wxString::FromUTF8(currentDevice));
 }
 
 cDlgInputDevice::~cDlgInputDevice() = default;

@@ -12,6 +12,7 @@
 #include "plot/Waterfall.h"
 #include "project/Project.h"
 
+#include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
@@ -184,6 +185,10 @@ cMain::cMain()
             m_session.m_input.m_sampleRate = m_sampleRate;
         }
     }
+    // The remembered device is still the one asked for, and stays in the settings until the
+    // user picks another; the default one stands in for it.
+    if (device != m_settings.device)
+        m_session.m_input.m_device = m_settings.device;
     FollowDeviceClock();
     if (!m_settingsReset.empty()) {
         wxString names;
@@ -195,9 +200,22 @@ cMain::cMain()
     m_timer = std::make_unique<wxTimer>(this, kTimerId);
     m_timer->Start(kTimerInterval, wxTIMER_CONTINUOUS);
     m_saving = true;
-    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) { SaveSettings(); event.Skip(); });
+    // The window's place goes to the file once it has stayed put for a moment, with the next
+    // setting saved or when the window closes: written and synced at every step of a drag,
+    // it held up the window. Its own handler: the window's timer events are the cycle's.
+    m_placeTimer.SetOwner(&m_placeTimer);
+    m_placeTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (!wxTheApp->IsScheduledForDestruction(this))
+            SaveSettings();
+    });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) { m_placeTimer.StartOnce(kPlaceDelay); event.Skip(); });
+    Bind(wxEVT_MOVE, [this](wxMoveEvent& event) { m_placeTimer.StartOnce(kPlaceDelay); event.Skip(); });
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (m_placeTimer.IsRunning())
+            SaveSettings();
+        event.Skip();
+    });
     Bind(wxEVT_CHAR_HOOK, &cMain::OnCharHook, this);
-    Bind(wxEVT_MOVE, [this](wxMoveEvent& event) { SaveSettings(); event.Skip(); });
 }
 
 cMain::~cMain()
@@ -290,6 +308,7 @@ void cMain::SaveSettings()
 {
     if (!m_saving)
         return;
+    m_placeTimer.Stop();
     if (!IsMaximized() && !IsIconized()) {
         const wxRect rect = GetRect();
         m_settings.x = rect.x;

@@ -47,6 +47,8 @@ public:
     static constexpr int kTimerId = 8128;
     static constexpr int kTimerInterval = 10;  // milliseconds
     static constexpr float kDefaultLevel = 0.5f;
+    // How long the window stays put before its new place is written, milliseconds.
+    static constexpr int kPlaceDelay = 1000;
 
     cMain();
     ~cMain() override;
@@ -154,6 +156,9 @@ public:
         // Stored: the strike's time (UTC); Recording: the file's name.
         std::string time;
         wxString file;
+        // Live and Recording: the trigger level it was caught at (0 to 1); a stored strike
+        // does not know it (negative).
+        float level = -1.0f;
     };
     struct Shown
     {
@@ -162,6 +167,9 @@ public:
         std::vector<cPartial> partials;
         // Under the strike: what the user should know of it ("Stärkster Teilton unter …").
         wxString warning;
+        // The warning is that the strongest partial lies below the detector's range: it says
+        // what to do, also where the strike has no partial at all.
+        bool belowRange = false;
         // The stored strike it is, 0 for a live capture or a recording, and its bar.
         int64_t storedId = 0;
         std::string storedBar;
@@ -267,8 +275,9 @@ private:
     // The menus' marks from m_settings.
     void ShowSettings();
     void SaveSettings();
-    // The live engine and what depends on it, after a change of m_settings.reading.
-    void ApplyReading();
+    // The live engine and what depends on it, after a change of m_settings.reading;
+    // `newEngine`: the transform is made anew even where the settings ask for the one it is.
+    void ApplyReading(bool newEngine = false);
     void UpdateViews();
     void UpdateLevelLine();
     void ShowDetectorRange();
@@ -324,6 +333,8 @@ private:
     std::vector<wxString> m_settingsReset;
     // Nothing is saved while the window is built or taken down.
     bool m_saving = false;
+    // Runs from a move or resize of the window until its place is written.
+    wxTimer m_placeTimer;
     // The last save of the settings failed, and the user has been told.
     bool m_settingsUnsaved = false;
 

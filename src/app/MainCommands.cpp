@@ -33,11 +33,14 @@ const char* const kSoundFiles =
 
 } // namespace
 
-void cMain::ApplyReading()
+void cMain::ApplyReading(bool newEngine)
 {
     const cReadingSettings& before = m_reader.m_settings;
-    const bool engineChanges = before.sampleRate != m_sampleRate || before.fftSize != m_fftSize ||
+    const bool engineChanges = newEngine || before.sampleRate != m_sampleRate || before.fftSize != m_fftSize ||
                                before.window != m_settings.reading.window;
+    // Made anew from the settings, whatever the transform holds now.
+    if (newEngine)
+        m_reader.m_fft.reset();
     m_reader.Apply(ReadingInUse());
     // A provisional reading was read under the settings before.
     DropProvisional();
@@ -45,10 +48,10 @@ void cMain::ApplyReading()
     m_live->Tick();
     if (engineChanges) {
         // As before: a new size or window reads the next capture; the strike shown stays.
+        // The level line is not touched here; the measurement cycle moves its end to the new
+        // capture duration with the next capture.
         m_enginePending = m_shown.valid;
         ShowStatus();
-        if (!m_shown.valid)
-            UpdateLevelLine();
     } else {
         ReadShownAgain();
     }
@@ -66,11 +69,29 @@ void cMain::OnMenuInputDevice(wxCommandEvent& event)
     const std::vector<std::string> devices = sf::SoundRecorder::getAvailableDevices();
     auto* dialog = new cDlgInputDevice(devices, m_recorder->getDevice(), static_cast<int32_t>(m_sampleRate));
     if (dialog->ShowModal() == wxID_OK) {
-        m_sampleRate = static_cast<uint32_t>(dialog->m_sampleRate);
-        m_live->Restart(dialog->m_selectedDevice, m_sampleRate, m_fftSize);
+        const uint32_t before = m_sampleRate;
+        const auto rate = static_cast<uint32_t>(dialog->m_sampleRate);
+        m_sampleRate = rate;
+        bool refused = false;
+        if (!m_live->Restart(dialog->m_selectedDevice, rate, m_fftSize) && rate != before) {
+            // Where the rate before works, the device refuses this one: the rate before stays,
+            // and the settings keep it. Where neither works there is no device to ask, and the
+            // choice waits for one.
+            refused = m_live->Restart("", before, m_fftSize);
+            if (refused)
+                m_sampleRate = before;
+            else
+                m_session.m_input.m_sampleRate = rate;
+        }
         m_live->SetHoldOff(m_settings.retriggerAfterTail);
         m_settings.reading.clockPpm = m_settings.ClockOf(m_recorder->getDevice());
         ApplyReading();
+        // With nothing shown, the line spans a capture at the new rate at once.
+        if (!m_shown.valid)
+            UpdateLevelLine();
+        if (refused)
+            ShowError("Das Eingabeger\u00e4t nimmt die Abtastrate " + std::to_string(rate) +
+                      " Hz nicht an; es bleibt bei " + std::to_string(before) + " Hz.");
     }
     dialog->Destroy();
     event.Skip();
@@ -85,7 +106,9 @@ void cMain::OnMenuFftSize(wxCommandEvent& event)
     m_fftSize = FftSizeOfItem(id);
     m_live->Restart("", m_sampleRate, m_fftSize);
     ShowSettings();
-    ApplyReading();
+    // The size in use again goes the same way as a new one: the engine is made anew with the
+    // window checked, and the next capture is read with it.
+    ApplyReading(true);
     m_timer->Start(kTimerInterval, wxTIMER_CONTINUOUS);
 }
 
@@ -114,7 +137,7 @@ void cMain::OnMenuShowDecay(wxCommandEvent&)
     if (m_shown.valid)
         m_reading->Show(m_shown.settings, m_shown.partials, m_shown.overdriven);
     else
-        m_reading->Show(m_settings.reading, {});
+        m_reading->Show(ReadingInUse(), {});
     SaveSettings();
 }
 
@@ -509,8 +532,9 @@ bool cMain::OpenRecording(const wxString& path)
     std::vector<double> capture;
     uint32_t rate = 0;
     std::string message;
-    if (cSoundFile::ReadFirstStrike(path.utf8_string(), m_settings.Level(), m_fftSize, capture, rate, message) !=
-        cSoundFile::Caught) {
+    float level = -1.0f;
+    if (cSoundFile::ReadFirstStrike(path.utf8_string(), m_settings.Level(), m_fftSize, capture, rate, message,
+                                    &level) != cSoundFile::Caught) {
         ShowError(message);
         return false;
     }
@@ -527,6 +551,7 @@ bool cMain::OpenRecording(const wxString& path)
     Origin origin;
     origin.kind = Origin::Recording;
     origin.file = wxFileName(path).GetFullName();
+    origin.level = level;
     ShowCapture(settings, origin);
     return true;
 }
@@ -537,8 +562,11 @@ bool cMain::SaveRecording(const wxString& path)
         ShowError("Es wird kein Anschlag angezeigt, der gespeichert werden könnte.");
         return false;
     }
+    // Marked with the level it was caught at, so that it is caught alike when read back; a
+    // stored strike, which does not know it, with the level asked for now.
+    const float level = m_shown.origin.level >= 0.0f ? m_shown.origin.level : m_settings.Level();
     std::string message;
-    if (!cSoundFile::Write(path.utf8_string(), m_capture, m_shown.settings.sampleRate, message, m_settings.Level())) {
+    if (!cSoundFile::Write(path.utf8_string(), m_capture, m_shown.settings.sampleRate, message, level)) {
         ShowError(message);
         return false;
     }

@@ -20,7 +20,8 @@ void cMain::OnTimer(wxTimerEvent& event)
     m_live->Tick();
 
     // Taking the capture re-arms the recorder.
-    if (!m_recorder->TakeCapture(m_incoming)) {
+    float level = -1.0f;
+    if (!m_recorder->TakeCapture(m_incoming, &level)) {
         ShowProvisional();
         return;
     }
@@ -41,6 +42,7 @@ void cMain::OnTimer(wxTimerEvent& event)
     m_enginePending = false;
     ++m_capturesShown;
     Origin origin;
+    origin.level = level;
     if (m_bench->m_onBench) {
         origin.bar = m_bench->m_bar.name;
         origin.steps = m_bench->m_bar.history.size();
@@ -133,7 +135,8 @@ void cMain::ShowCapture(const cReadingSettings& settings, const Origin& origin, 
     const double binWidth = reader.m_fft->m_binWidth;
 
     // A bar whose strongest partial lies below what the detector tests shows a weak upper
-    // partial or noise as its note; say so. Bins up to 20 Hz (a DC offset) do not count.
+    // partial or noise as its note, or nothing; say so. Bins up to 20 Hz (a DC offset) do not
+    // count, nor a silence.
     std::size_t strongest = 0;
     for (std::size_t m = static_cast<std::size_t>(20.0 / binWidth) + 1; m < spectrum.size(); ++m) {
         if (strongest == 0 || spectrum[m] > spectrum[strongest])
@@ -151,10 +154,14 @@ void cMain::ShowCapture(const cReadingSettings& settings, const Origin& origin, 
     for (const cWarning& w : analysis.m_warnings)
         if (warning.empty() && w.code != "coarse")
             warning = wxString::FromUTF8(w.message);
-    if (overdriven)
+    bool belowRange = false;
+    if (overdriven) {
         warning = L"Übersteuert \u2013 Eingangspegel verringern";
-    else if (warning.empty() && strongest != 0 && strongest < firstTested && !strongestIsHum)
+    } else if (warning.empty() && strongest != 0 && spectrum[strongest] > 0.0 && strongest < firstTested &&
+               !strongestIsHum) {
         warning = wxString::Format(L"Stärkster Teilton unter %.0f Hz \u2013 größere FFT wählen", firstTested * binWidth);
+        belowRange = true;
+    }
     for (const cWarning& w : analysis.m_warnings)
         if (warning.empty())
             warning = wxString::FromUTF8(w.message);
@@ -164,6 +171,7 @@ void cMain::ShowCapture(const cReadingSettings& settings, const Origin& origin, 
     shown.settings = settings;
     shown.partials = analysis.m_partials;
     shown.warning = warning;
+    shown.belowRange = belowRange;
     shown.storedId = storedId;
     shown.storedBar = origin.kind == Origin::Stored                      ? origin.bar
                       : storedId != 0 && storedId == m_shown.storedId ? m_shown.storedBar
@@ -256,7 +264,7 @@ void cMain::ShowStatus()
     if (text.empty() && m_shown.valid) {
         if (m_enginePending)
             text = L"Neue FFT-Einstellung gilt ab dem nächsten Anschlag";
-        else if (m_shown.partials.empty())
+        else if (m_shown.partials.empty() && !m_shown.belowRange)
             text = L"Kein Teilton im letzten Anschlag \u2013 Anzeige vom vorigen";
         else
             text = m_shown.warning;

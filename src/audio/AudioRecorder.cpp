@@ -60,12 +60,14 @@ void cAudioRecorder::onStop()
 {
 }
 
-bool cAudioRecorder::TakeCapture(std::vector<double>& out)
+bool cAudioRecorder::TakeCapture(std::vector<double>& out, float* level)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_captureReady)
         return false;
     out.assign(m_captureBuffer.begin(), m_captureBuffer.end());
+    if (level)
+        *level = m_caughtAt;
     // clear keeps the capacity, so the capture thread does not allocate for the next strike.
     m_captureBuffer.clear();
     m_captureReady = false;
@@ -100,6 +102,7 @@ void cAudioRecorder::PutCapture(const std::vector<double>& samples)
     std::lock_guard<std::mutex> guard(m_lock);
     m_captureBuffer.assign(samples.begin(), samples.end());
     m_captureReady = true;
+    m_caughtAt = m_threshold.load();
     ++m_begun;
     PublishProgress();
 }

@@ -24,9 +24,10 @@ public:
     bool onProcessSamples(const sf::Int16* samples, std::size_t sampleCount) override;
     void onStop() override;
 
-    // Copies a completed capture into `out` (reusing its storage) and re-arms the recorder;
-    // false, with `out` untouched, while no capture is complete.
-    bool TakeCapture(std::vector<double>& out);
+    // Copies a completed capture into `out` (reusing its storage), with the trigger level it
+    // was caught at into `level` where asked, and re-arms the recorder; false, with nothing
+    // copied, while no capture is complete.
+    bool TakeCapture(std::vector<double>& out, float* level = nullptr);
     // Copies the start of the capture under way, its samples up to `afterTrigger` after the
     // trigger, into `out` (reusing its storage) once it holds them, and sets `read` to that
     // capture (m_begun). False, with nothing copied, while it holds fewer, while no capture
@@ -35,7 +36,8 @@ public:
     bool CopyStart(std::size_t afterTrigger, uint64_t& read, std::vector<double>& out);
     // Whether the capture `read` names is still under way or waiting for its hand-over.
     bool StillCapturing(uint64_t read);
-    // Completes a capture with samples from elsewhere, as if they had been captured.
+    // Completes a capture with samples from elsewhere, as if they had been captured at the
+    // level asked for now.
     void PutCapture(const std::vector<double>& samples);
     bool HasCapture();
     // Forgets the stream (cStrikeTrigger::Forget); for a stopped recorder about to start again.

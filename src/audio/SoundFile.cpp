@@ -5,8 +5,10 @@
 #include <sndfile.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
@@ -63,8 +65,26 @@ bool Synced(const std::string& path)
     return synced;
 }
 
-// The mark of a file that holds one whole capture, in its comment.
-constexpr char kCaptureMark[] = "Zelomar-Anschlag, Ausl\xc3\xb6sepegel %f";
+// The mark of a file that holds one whole capture, in its comment: this text and the level
+// with a decimal point and six decimals, whatever the C library's locale says.
+constexpr char kCaptureMark[] = "Zelomar-Anschlag, Ausl\xc3\xb6sepegel ";
+
+std::string CaptureMark(float level)
+{
+    char number[32];
+    const auto end = std::to_chars(number, number + sizeof number, level, std::chars_format::fixed, 6).ptr;
+    return kCaptureMark + std::string(number, end);
+}
+
+bool ReadMark(const char* comment, float& level)
+{
+    const std::size_t length = std::strlen(kCaptureMark);
+    if (!comment || std::strncmp(comment, kCaptureMark, length) != 0)
+        return false;
+    const char* number = comment + length;
+    const auto read = std::from_chars(number, number + std::strlen(number), level);
+    return read.ec == std::errc() && read.ptr != number;
+}
 
 bool IsSixteenBitOrLess(int format)
 {
@@ -76,7 +96,7 @@ bool IsSixteenBitOrLess(int format)
 
 cSoundFile::Outcome cSoundFile::ReadFirstStrike(const std::string& path, float threshold,
                                                 uint32_t captureLength, std::vector<double>& capture,
-                                                uint32_t& rate, std::string& message)
+                                                uint32_t& rate, std::string& message, float* caughtAt)
 {
     SF_INFO info{};
     File file(sf_open(path.c_str(), SFM_READ, &info));
@@ -89,8 +109,7 @@ cSoundFile::Outcome cSoundFile::ReadFirstStrike(const std::string& path, float t
     // the level it was caught at.
     float savedLevel = -1.0f;
     const char* comment = sf_get_string(file.get(), SF_STR_COMMENT);
-    const bool whole = comment && std::sscanf(comment, kCaptureMark, &savedLevel) == 1 && savedLevel >= 0.0f &&
-                       savedLevel <= 1.0f;
+    const bool whole = ReadMark(comment, savedLevel) && savedLevel >= 0.0f && savedLevel <= 1.0f;
     if (whole)
         threshold = info.frames == static_cast<sf_count_t>(captureLength) ? -1.0f : savedLevel;
 
@@ -144,6 +163,8 @@ cSoundFile::Outcome cSoundFile::ReadFirstStrike(const std::string& path, float t
     capture.swap(trigger.m_captureBuffer);
     capture.resize(captureLength);
     rate = static_cast<uint32_t>(info.samplerate);
+    if (caughtAt)
+        *caughtAt = whole ? savedLevel : threshold;
     return Caught;
 }
 
@@ -172,11 +193,9 @@ bool cSoundFile::Write(const std::string& path, const std::vector<double>& sampl
     bool written = false;
     {
         File file(sf_open(part.c_str(), SFM_WRITE, &info));
-        char mark[64];
         if (file && captureLevel >= 0.0f && captureLevel <= 1.0f) {
-            std::snprintf(mark, sizeof mark, kCaptureMark, static_cast<double>(captureLevel));
             sf_set_string(file.get(), SF_STR_SOFTWARE, "Zelomar");
-            sf_set_string(file.get(), SF_STR_COMMENT, mark);
+            sf_set_string(file.get(), SF_STR_COMMENT, CaptureMark(captureLevel).c_str());
         }
         if (file) {
             const auto count = static_cast<sf_count_t>(samples.size());

@@ -35,6 +35,7 @@ void cStrikeTrigger::Feed(const double* samples, std::size_t count, float thresh
         m_captureBuffer.insert(m_captureBuffer.end(), m_preTrigger.begin(), m_preTrigger.end());
         m_preTrigger.clear();
         m_state = Capturing;
+        m_caughtAt = threshold;
         ++m_begun;
     }
 

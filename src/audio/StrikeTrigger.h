@@ -44,6 +44,8 @@ public:
     float m_preTriggerFraction = 0.1f;
     State m_state = Waiting;
     bool m_captureReady = false;
+    // The trigger level the capture under way or waiting was caught at.
+    float m_caughtAt = -1.0f;
     std::vector<double> m_captureBuffer;
     std::deque<double> m_preTrigger;
     // Samples below the trigger level in a row since the last capture completed.

@@ -3,6 +3,7 @@
 #include "dsp/Analysis.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -40,18 +41,33 @@ std::string Trim(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// A ratio's text and its number with a decimal point, whatever the C library's locale says:
+// the texts are the program's own, in the settings file and in projects.
+std::string Decimal(double value, std::chars_format format, int precision)
+{
+    char text[400];
+    const auto end = std::to_chars(text, text + sizeof text, value, format, precision).ptr;
+    return std::string(text, end);
+}
+
+double Number(const std::string& text)
+{
+    double value = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
 // A ratio as Parse reads it back, the same double: "%g" where that does (every ratio
 // typed with up to six digits), else the fewest decimals that do. "%g" alone turned
 // 1.0000001 into "1" and 12122102 into an exponent, lists that Parse then refused.
 std::string Written(double ratio)
 {
-    const std::string compact = Format("%g", ratio);
-    if (compact.find('e') == std::string::npos && std::strtod(compact.c_str(), nullptr) == ratio)
+    const std::string compact = Decimal(ratio, std::chars_format::general, 6);
+    if (compact.find('e') == std::string::npos && Number(compact) == ratio)
         return compact;
     for (int decimals = 0;; ++decimals) {
-        char text[400];
-        std::snprintf(text, sizeof text, "%.*f", decimals, ratio);
-        if (std::strtod(text, nullptr) == ratio || decimals == 40)
+        const std::string text = Decimal(ratio, std::chars_format::fixed, decimals);
+        if (Number(text) == ratio || decimals == 40)
             return text;
     }
 }
@@ -86,7 +102,7 @@ bool cTuningTarget::Parse(const std::string& text, std::vector<double>& ratios, 
                                   : "\"" + field + "\" ist keine Zahl.";
             return false;
         }
-        const double ratio = std::strtod(number.c_str(), nullptr);
+        const double ratio = Number(number);
         if (!(ratio > 0.0) || !std::isfinite(ratio)) {
             error = "Verhältnisse müssen größer als 0 sein.";
             return false;

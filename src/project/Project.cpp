@@ -3,12 +3,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <locale>
 #include <sstream>
 #include <strings.h>
 #include <sys/stat.h>
@@ -110,13 +112,15 @@ private:
     sqlite3_stmt* m_statement = nullptr;
 };
 
+// Lists of numbers with a decimal point whatever the locale: a project written under a
+// German one is read under any other.
 std::string Numbers(const std::vector<double>& numbers)
 {
     std::string text;
     for (double r : numbers) {
         char number[32];
-        std::snprintf(number, sizeof number, "%.17g", r);
-        text += (text.empty() ? "" : " ") + std::string(number);
+        const auto end = std::to_chars(number, number + sizeof number, r, std::chars_format::general, 17).ptr;
+        text += (text.empty() ? "" : " ") + std::string(number, end);
     }
     return text;
 }
@@ -125,6 +129,7 @@ std::vector<double> ParseNumbers(const std::string& text)
 {
     std::vector<double> numbers;
     std::istringstream in(text);
+    in.imbue(std::locale::classic());
     for (double r; in >> r;)
         numbers.push_back(r);
     return numbers;
@@ -222,6 +227,11 @@ bool cProject::Replace(const std::string& path, const std::string& name, std::st
         std::remove(fresh.c_str());
         return Refuse("Die Datei kann nicht ersetzt werden; sie bleibt, wie sie war.", error);
     }
+    // A journal the old file was left with (a crash in the middle of a store) would be taken
+    // for one of the new file and played back into it. Gone only now: had the new file not
+    // taken the old one's place, the old one would still need it.
+    for (const char* companion : {"-journal", "-wal", "-shm"})
+        std::remove((path + companion).c_str());
     return Open(path, error);
 }
 
@@ -769,43 +779,49 @@ std::vector<cBar> cProject::Bars() const
     std::vector<cBar> bars;
     if (!m_db)
         return bars;
-    Statement select(m_db, "SELECT id, name, note, target_ratios, length_mm, width_mm, thickness_mm,"
-                           " preset, density_kg_m3, youngs_gpa, e_over_g, tolerance_cents FROM bar ORDER BY id");
+    // Every bar with its steps in one query, a row per step; a bar without steps comes once,
+    // NULL where a step would be.
+    Statement select(m_db, "SELECT bar.id, bar.name, bar.note, bar.target_ratios, bar.length_mm, bar.width_mm,"
+                           " bar.thickness_mm, bar.preset, bar.density_kg_m3, bar.youngs_gpa, bar.e_over_g,"
+                           " bar.tolerance_cents, bar_step.id, bar_step.time, bar_step.cuts_mm,"
+                           " bar_step.trim_mm_each_end, bar_step.cut_end_depths_mm, bar_step.cents_before,"
+                           " bar_step.thickness_mm_before IS NOT NULL AND bar_step.length_mm_before IS NOT NULL"
+                           " FROM bar LEFT JOIN bar_step ON bar_step.bar = bar.id ORDER BY bar.id, bar_step.id");
+    int64_t barId = 0;
     while (select.Step() == SQLITE_ROW) {
-        cBar bar;
-        bar.name = select.Text(1);
-        bar.note = select.Text(2);
-        bar.ratios = ParseNumbers(select.Text(3));
-        bar.length = select.Real(4);
-        bar.width = select.Real(5);
-        const std::vector<double> profile = ParseNumbers(select.Text(6));
-        for (std::size_t i = 0; i + 1 < profile.size(); i += 2)
-            bar.profile.push_back({profile[i], profile[i + 1]});
-        bar.preset = select.Text(7);
-        bar.density = select.Real(8);
-        bar.youngsModulus = select.Null(9) ? 0.0 : select.Real(9);
-        bar.eOverG = select.Real(10);
-        bar.tolerance = select.Real(11);
-        Statement steps(m_db, "SELECT time, cuts_mm, trim_mm_each_end, cut_end_depths_mm, cents_before,"
-                              " thickness_mm_before IS NOT NULL AND length_mm_before IS NOT NULL"
-                              " FROM bar_step WHERE bar = ? ORDER BY id");
-        steps.Bind(1, select.Int(0));
-        while (steps.Step() == SQLITE_ROW) {
-            cBarStepMade step;
-            step.time = steps.Text(0);
-            const std::vector<double> cuts = ParseNumbers(steps.Text(1));
-            const std::vector<double> ends = ParseNumbers(steps.Text(3));
-            for (std::size_t i = 0, k = 0; i + 2 < cuts.size(); i += 3, ++k) {
-                const bool paired = 2 * k + 1 < ends.size();
-                step.cuts.push_back({cuts[i], cuts[i + 1], cuts[i + 2], paired ? ends[2 * k] : cuts[i + 2],
-                                     paired ? ends[2 * k + 1] : cuts[i + 2]});
-            }
-            step.trimEachEnd = steps.Real(2);
-            step.centsBefore = ParseNumbers(steps.Text(4));
-            step.undoable = steps.Int(5) != 0;
-            bar.history.push_back(step);
+        if (bars.empty() || select.Int(0) != barId) {
+            barId = select.Int(0);
+            cBar bar;
+            bar.name = select.Text(1);
+            bar.note = select.Text(2);
+            bar.ratios = ParseNumbers(select.Text(3));
+            bar.length = select.Real(4);
+            bar.width = select.Real(5);
+            const std::vector<double> profile = ParseNumbers(select.Text(6));
+            for (std::size_t i = 0; i + 1 < profile.size(); i += 2)
+                bar.profile.push_back({profile[i], profile[i + 1]});
+            bar.preset = select.Text(7);
+            bar.density = select.Real(8);
+            bar.youngsModulus = select.Null(9) ? 0.0 : select.Real(9);
+            bar.eOverG = select.Real(10);
+            bar.tolerance = select.Real(11);
+            bars.push_back(bar);
         }
-        bars.push_back(bar);
+        if (select.Null(12))
+            continue;
+        cBarStepMade step;
+        step.time = select.Text(13);
+        const std::vector<double> cuts = ParseNumbers(select.Text(14));
+        const std::vector<double> ends = ParseNumbers(select.Text(16));
+        for (std::size_t i = 0, k = 0; i + 2 < cuts.size(); i += 3, ++k) {
+            const bool paired = 2 * k + 1 < ends.size();
+            step.cuts.push_back({cuts[i], cuts[i + 1], cuts[i + 2], paired ? ends[2 * k] : cuts[i + 2],
+                                 paired ? ends[2 * k + 1] : cuts[i + 2]});
+        }
+        step.trimEachEnd = select.Real(15);
+        step.centsBefore = ParseNumbers(select.Text(17));
+        step.undoable = select.Int(18) != 0;
+        bars.back().history.push_back(step);
     }
     return bars;
 }
@@ -830,26 +846,35 @@ bool cProject::RecordStep(const std::string& name, const cBarStepMade& step, std
         error = "\u201e" + m_path + "\u201c: Der Schritt konnte nicht gespeichert werden (" + reason + ").";
         return false;
     };
-    cBar bar;
-    if (!m_db || !FindBar(name, bar)) {
+    if (!m_db) {
         error = "Keinen Stab \u201e" + name + "\u201c im Projekt.";
         return false;
     }
-    // The profile is read from the file: the cuts need one to cut into.
-    if (bar.profile.size() < 2 || !(bar.length > 2.0 * step.trimEachEnd) || !(step.trimEachEnd >= 0.0)) {
-        error = "Der Stab \u201e" + bar.name + "\u201c hat kein Profil, in das der Schritt passt.";
+    // The bar is read inside the transaction that writes it: read before, a change another
+    // writer made in between would be written over with the bar as it was.
+    std::string reason;
+    if (!Exec("BEGIN IMMEDIATE", reason))
+        return fail(reason);
+    auto refuse = [&](const std::string& message) {
+        std::string ignored;
+        Exec("ROLLBACK", ignored);
+        error = message;
         return false;
-    }
+    };
+    cBar bar;
+    if (!FindBar(name, bar))
+        return refuse("Keinen Stab \u201e" + name + "\u201c im Projekt.");
+    // The profile is read from the file: the cuts need one to cut into.
+    if (bar.profile.size() < 2 || !(bar.length > 2.0 * step.trimEachEnd) || !(step.trimEachEnd >= 0.0))
+        return refuse("Der Stab \u201e" + bar.name + "\u201c hat kein Profil, in das der Schritt passt.");
     // A NaN would end the list of numbers it is stored in.
     std::vector<double> numbers = CutNumbers(step.cuts);
     const std::vector<double> ends = CutEndDepths(step.cuts);
     numbers.insert(numbers.end(), ends.begin(), ends.end());
     numbers.insert(numbers.end(), step.centsBefore.begin(), step.centsBefore.end());
     for (double x : numbers) {
-        if (!std::isfinite(x)) {
-            error = "Der Schritt am Stab \u201e" + bar.name + "\u201c enthält eine ungültige Zahl.";
-            return false;
-        }
+        if (!std::isfinite(x))
+            return refuse("Der Schritt am Stab \u201e" + bar.name + "\u201c enthält eine ungültige Zahl.");
     }
     cBarModel model = bar.Model();
     cBarStep made;
@@ -858,10 +883,6 @@ bool cProject::RecordStep(const std::string& name, const cBarStepMade& step, std
     cBarHint::Apply(made, model);
     bar.profile = model.m_profile;
     bar.length = model.m_length;
-
-    std::string reason;
-    if (!Exec("BEGIN IMMEDIATE", reason))
-        return fail(reason);
     {
         // The bar's row before it is written anew: the profile and length to go back to.
         Statement insert(m_db, "INSERT INTO bar_step (bar, time, cuts_mm, trim_mm_each_end, cut_end_depths_mm,"

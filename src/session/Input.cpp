@@ -27,7 +27,9 @@ bool cInput::Restart(const std::string& device, uint32_t rate, uint32_t length)
     m_recorder->stop();
     if (!device.empty() && device != m_recorder->getDevice())
         m_recorder->setDevice(device);
-    m_device = m_recorder->getDevice();
+    // Restarted on the device it has, it still asks for the one it fell back from.
+    if (!device.empty() || m_device.empty())
+        m_device = m_recorder->getDevice();
     m_recorder->m_captureLength = static_cast<int32_t>(length);
     m_sampleRate = rate;
     SetHoldOff(m_holdOff);

@@ -21,8 +21,9 @@ public:
     void SetLevel(double level);
     // After a capture, no trigger before 100 ms below the level at the rate in use.
     void SetHoldOff(bool on);
-    // Stops the recorder and starts it again on `device` (empty: the one it has) at `rate`
-    // for captures of `length` samples; false when the device refuses.
+    // Stops the recorder and starts it again on `device` (empty: the one it has, and
+    // m_device stays) at `rate` for captures of `length` samples; false when the device
+    // refuses.
     bool Restart(const std::string& device, uint32_t rate, uint32_t length);
     // The device watch; every tick.
     void Tick();

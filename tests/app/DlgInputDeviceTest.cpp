@@ -96,6 +96,21 @@ TEST(DlgInputDevice, OkWithoutASelectionKeepsTheCurrentDevice)
     }
 }
 
+// The library names devices in UTF-8: the list shows each name as it reads, and the device
+// in use, outside ASCII too, is the one selected.
+TEST(DlgInputDevice, NamesOutsideAsciiAreShownAndTheOneInUseSelected)
+{
+    const std::string size = "Mikrofon Gr\xc3\xb6\xc3\x9f" "e";
+    const std::string usb = "USB-Ger\xc3\xa4t \xe2\x80\x93 Eingang 2";
+    cDlgInputDevice dialog({"Monitor of Null Output", size, usb}, usb);
+    ASSERT_EQ(dialog.m_deviceList->GetCount(), 3u);
+    EXPECT_EQ(dialog.m_deviceList->GetString(1).utf8_string(), size);
+    EXPECT_EQ(dialog.m_deviceList->GetString(2).utf8_string(), usb);
+    EXPECT_EQ(dialog.m_deviceList->GetSelection(), 2);
+    EXPECT_EQ(ShowAndPressOk(dialog), wxID_OK);
+    EXPECT_EQ(dialog.m_selectedDevice, usb);
+}
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -241,9 +241,13 @@ TEST_F(Faults, WritesThatFailAreToldAndLoseNothing)
 TEST_F(Faults, RefusedSampleRate)
 {
     Open();
-    // No device takes 500 kHz; the window goes on, and the next working choice captures.
+    // No device takes 500 kHz; the window says so, goes on at the rate before, and the next
+    // working choice captures.
+    wxString message;
+    AnswerNextMessage(wxID_OK, &message);
     ChooseDevice(500000);
-    EXPECT_EQ(m_main->m_sampleRate, 500000u);
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(m_main->m_sampleRate, 48000u);
     EXPECT_TRUE(Responsive());
     ChooseDevice(48000);
     EXPECT_EQ(m_main->m_recorder->getSampleRate(), 48000u);

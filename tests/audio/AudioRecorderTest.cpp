@@ -449,4 +449,26 @@ TEST(Recorder, CapturesTakenWhileBlocksArriveAreWhole)
     EXPECT_EQ(captures, 200);
 }
 
+// A capture is handed over with the level it was caught at, though the level moved while it
+// was collected; one put from elsewhere counts as caught at the level asked for then.
+TEST(AudioRecorder, ACaptureKeepsTheLevelItWasCaughtAt)
+{
+    cAudioRecorder recorder;
+    recorder.m_captureLength = 4800;
+    recorder.m_threshold = 0.5f;
+    const Block strike = Join({Block(1000, sf::Int16{100}), Block(2000, kLoud)});
+    recorder.onProcessSamples(strike.data(), strike.size());
+    recorder.m_threshold = 0.9f;
+    const Block rest(4000, kLoud);
+    recorder.onProcessSamples(rest.data(), rest.size());
+    std::vector<double> capture;
+    float level = -1.0f;
+    ASSERT_TRUE(recorder.TakeCapture(capture, &level));
+    EXPECT_EQ(level, 0.5f);
+
+    recorder.PutCapture(std::vector<double>(4800, 0.1));
+    ASSERT_TRUE(recorder.TakeCapture(capture, &level));
+    EXPECT_EQ(level, 0.9f);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "audio/AudioRecorder.h"
 #include "audio/SoundFile.h"
 #include "support/Audio.h"
+#include "support/DecimalComma.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -227,6 +228,59 @@ TEST(SoundFile, ACaptureSavedWholeReadsTheSameAtEveryLevel)
     EXPECT_EQ(cSoundFile::ReadFirstStrike(plain, 0.99f, 8192, back, rate, message), cSoundFile::NoStrike);
     std::filesystem::remove(path);
     std::filesystem::remove(plain);
+}
+
+std::string Comment(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    const char* comment = file ? sf_get_string(file, SF_STR_COMMENT) : nullptr;
+    const std::string text = comment ? comment : "";
+    if (file)
+        sf_close(file);
+    return text;
+}
+
+// The mark's level has a decimal point whatever the C library's locale: written under a
+// German one and read under any, or the other way round, the capture is caught at its level.
+TEST(SoundFile, TheMarkReadsTheSameUnderADecimalComma)
+{
+    const std::string recording = TempPath("comma-recording.wav");
+    ASSERT_TRUE(WriteSoundFile(recording, BarRecording(48000, 0.2, 1.0), 1, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    std::vector<double> capture;
+    uint32_t rate = 0;
+    std::string message;
+    ASSERT_EQ(cSoundFile::ReadFirstStrike(recording, 0.5f, 8192, capture, rate, message), cSoundFile::Caught)
+        << message;
+    std::filesystem::remove(recording);
+    const std::string point = TempPath("point.wav");
+    ASSERT_TRUE(cSoundFile::Write(point, capture, 48000, message, 0.5f)) << message;
+    // At another length, caught again at its own level.
+    std::vector<double> expected;
+    float level = -1.0f;
+    ASSERT_EQ(cSoundFile::ReadFirstStrike(point, 0.99f, 4096, expected, rate, message, &level), cSoundFile::Caught)
+        << message;
+    EXPECT_EQ(level, 0.5f);
+
+    const std::string comma = TempPath("comma.wav");
+    {
+        zelomar::test::DecimalComma german;
+        if (!german.Set())
+            GTEST_SKIP() << "no de_DE.UTF-8 locale, and localedef cannot make one";
+        ASSERT_TRUE(cSoundFile::Write(comma, capture, 48000, message, 0.5f)) << message;
+        EXPECT_EQ(Comment(comma), "Zelomar-Anschlag, Ausl\u00f6sepegel 0.500000");
+        for (const std::string& path : {point, comma}) {
+            std::vector<double> back;
+            level = -1.0f;
+            EXPECT_EQ(cSoundFile::ReadFirstStrike(path, 0.99f, 4096, back, rate, message, &level), cSoundFile::Caught)
+                << path << ": " << message;
+            EXPECT_EQ(level, 0.5f) << path;
+            EXPECT_EQ(back, expected) << path;
+        }
+    }
+    EXPECT_EQ(Comment(point), Comment(comma));
+    std::filesystem::remove(point);
+    std::filesystem::remove(comma);
 }
 
 TEST(SoundFile, AFailedWriteLeavesTheOldFileAsItWas)

@@ -2,6 +2,7 @@
 #include "dsp/FFT.h"
 #include "dsp/Signals.h"
 #include "dsp/TuningTarget.h"
+#include "support/DecimalComma.h"
 
 #include <gtest/gtest.h>
 
@@ -32,25 +33,47 @@ TEST(TuningTarget, ParsesRatioLists)
     EXPECT_EQ(cTuningTarget::Format({1.0, 2.5}), "1 : 2.5");
 }
 
+// Lists as Format writes them.
+const std::pair<std::vector<double>, const char*> kWrittenLists[] = {
+    {{1.0, 4.0, 10.0}, "1 : 4 : 10"},
+    {{1.0, 2.756, 9.8125}, "1 : 2.756 : 9.8125"},
+    {{1.0, 1.0000001, 1.0000002}, "1 : 1.0000001 : 1.0000002"},
+    {{1.0, 12122102.0}, "1 : 12122102"},
+    {{1.0, 1.0 / 3.0 + 1.0}, "1 : 1.3333333333333333"},
+    {{1.0, 4.123456789012345}, "1 : 4.123456789012345"},
+};
+
 // The settings file and the ratio dialog keep a list as Format writes it: every list Parse
 // takes must come back from its text the same, or the next start resets it.
 TEST(TuningTarget, WrittenListsReadBackTheSame)
 {
-    const std::pair<std::vector<double>, const char*> cases[] = {
-        {{1.0, 4.0, 10.0}, "1 : 4 : 10"},
-        {{1.0, 2.756, 9.8125}, "1 : 2.756 : 9.8125"},
-        {{1.0, 1.0000001, 1.0000002}, "1 : 1.0000001 : 1.0000002"},
-        {{1.0, 12122102.0}, "1 : 12122102"},
-        {{1.0, 1.0 / 3.0 + 1.0}, "1 : 1.3333333333333333"},
-        {{1.0, 4.123456789012345}, "1 : 4.123456789012345"},
-    };
-    for (const auto& [ratios, text] : cases) {
+    for (const auto& [ratios, text] : kWrittenLists) {
         EXPECT_EQ(cTuningTarget::Format(ratios), text);
         std::vector<double> again;
         std::string error;
         EXPECT_TRUE(cTuningTarget::Parse(cTuningTarget::Format(ratios), again, error)) << text << ": " << error;
         EXPECT_EQ(again, ratios) << text;
     }
+}
+
+// The program's texts of ratios are its own, whatever decimal mark the C library's locale
+// has: a German desktop's would turn "2.5" into 2 and write "2,5".
+TEST(TuningTarget, ListsAreWrittenAndReadAlikeUnderADecimalComma)
+{
+    zelomar::test::DecimalComma comma;
+    if (!comma.Set())
+        GTEST_SKIP() << "no de_DE.UTF-8 locale, and localedef cannot make one";
+    for (const auto& [ratios, text] : kWrittenLists) {
+        EXPECT_EQ(cTuningTarget::Format(ratios), text);
+        std::vector<double> again;
+        std::string error;
+        EXPECT_TRUE(cTuningTarget::Parse(text, again, error)) << text << ": " << error;
+        EXPECT_EQ(again, ratios) << text;
+    }
+    std::vector<double> typed;
+    std::string error;
+    ASSERT_TRUE(cTuningTarget::Parse("1 : 3,9 : 9,8", typed, error)) << error;
+    EXPECT_EQ(typed, (std::vector<double>{1.0, 3.9, 9.8}));
 }
 
 TEST(TuningTarget, RefusesWhatIsNoRatioListAndSaysWhy)

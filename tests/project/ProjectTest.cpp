@@ -1,5 +1,6 @@
 // Projects against real SQLite files in a folder of the test's own.
 #include "project/Project.h"
+#include "support/DecimalComma.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -424,6 +425,58 @@ TEST_F(Projects, BarsComeBackAsTheyWereAfterReopening)
         ExpectSameBar(read[i], stored[i]);
     EXPECT_EQ(read[1].Model().m_youngsModulus, 12e9) << "a preset's values are the ones used";
     EXPECT_EQ(read[1].Model().m_eOverG, 8.0);
+}
+
+// The lists of numbers in a project (targets, profiles, cuts) have a decimal point whatever
+// the C library's locale: written under a German one, they come back the same anywhere.
+TEST_F(Projects, NumbersComeBackTheSameUnderADecimalComma)
+{
+    const std::string path = Path("comma.zelomar");
+    cBar arched = Arched("F4");
+    arched.ratios = {1.0, 3.9, 9.8};
+    cBarStepMade step;
+    step.cuts = {{200.5, 215.25, 0.5, 0.75, 0.25}};
+    step.centsBefore = {-12.5, 3.75};
+    cStoredStrike strike = Strike("F4", 0.3f, 1);
+    strike.settings.targetRatios = {1.0, 2.756, 9.8125};
+    std::string error;
+    {
+        zelomar::test::DecimalComma comma;
+        if (!comma.Set())
+            GTEST_SKIP() << "no de_DE.UTF-8 locale, and localedef cannot make one";
+        cProject project;
+        ASSERT_TRUE(project.Create(path, "Marimba", error)) << error;
+        ASSERT_TRUE(project.StoreBar(arched, error)) << error;
+        ASSERT_TRUE(project.Store(strike, error)) << error;
+        cBar read;
+        ASSERT_TRUE(project.FindBar("F4", read));
+        ExpectSameBar(read, arched);
+        ASSERT_TRUE(project.RecordStep("F4", step, error)) << error;
+    }
+    cProject project;
+    ASSERT_TRUE(project.Open(path, error)) << error;
+    cBar bar;
+    ASSERT_TRUE(project.FindBar("F4", bar));
+    EXPECT_EQ(bar.ratios, arched.ratios);
+    cBarModel cut = arched.Model();
+    cut.Cut(200.5, 215.25, 0.75, 0.25);
+    ASSERT_EQ(bar.profile.size(), cut.m_profile.size());
+    for (std::size_t i = 0; i < bar.profile.size(); ++i) {
+        EXPECT_EQ(bar.profile[i].position, cut.m_profile[i].position) << i;
+        EXPECT_EQ(bar.profile[i].thickness, cut.m_profile[i].thickness) << i;
+    }
+    ASSERT_EQ(bar.history.size(), 1u);
+    ASSERT_EQ(bar.history[0].cuts.size(), 1u);
+    EXPECT_EQ(bar.history[0].cuts[0].from, 200.5);
+    EXPECT_EQ(bar.history[0].cuts[0].to, 215.25);
+    EXPECT_EQ(bar.history[0].cuts[0].depthFrom, 0.75);
+    EXPECT_EQ(bar.history[0].centsBefore, step.centsBefore);
+    ASSERT_TRUE(project.UndoStep("F4", error)) << error;
+    ASSERT_TRUE(project.FindBar("F4", bar));
+    ExpectSameBar(bar, arched);
+    cStoredStrike stored;
+    ASSERT_TRUE(project.Load(strike.id, stored));
+    ExpectSame(stored, strike);
 }
 
 TEST_F(Projects, ABarIsItsNameTrimmedWithoutCaseAndOwnsTheStrikesStoredUnderIt)
