@@ -4,6 +4,7 @@
 #include "dsp/BarHint.h"
 #include "dsp/NoteTable.h"
 #include "dsp/Reader.h"
+#include "dsp/ResonatorTube.h"
 #include "dsp/TuningTarget.h"
 #include "project/BarFile.h"
 #include "session/Session.h"
@@ -27,10 +28,11 @@
 
 const char cCommandLine::kUsage[] =
     "Aufruf: zelomar --analyze DATEI [Optionen]\n"
-    "        zelomar --bar-modes STAB.json [--modes N]\n"
+    "        zelomar --bar-modes STAB.json [--modes N] [--all] [--json]\n"
     "        zelomar --hint STAB.json --measured F1,F2,... --target R:R:... --note TON\n"
     "                [--reference HZ] [--tolerance C] [--json]\n"
     "        zelomar --listen [Optionen]\n"
+    "        zelomar --tube TON --diameter MM [--temperature C] [--reference HZ] [--json]\n"
     "\n"
     "--analyze analysiert den ersten Anschlag einer Tondatei und gibt die Teiltöne aus, eine\n"
     "Zeile je Teilton, die Spalten durch Tabulatoren getrennt.\n"
@@ -54,7 +56,11 @@ const char cCommandLine::kUsage[] =
     "Zeile je Frequenz in Hz; die Datei muss den Elastizitätsmodul nennen (youngs_GPa oder\n"
     "eine Vorgabe wie \"Palisander\").\n"
     "\n"
-    "  --modes N          wie viele, 1 bis 20 (4)\n"
+    "  --modes N          wie viele, 1 bis 20 (4); mit --all je Art\n"
+    "  --all              dazu die Torsions- und die seitlichen Biegeeigenfrequenzen, alle nach\n"
+    "                     der Frequenz geordnet, je Zeile Art, Ordnung und Frequenz, z. B.\n"
+    "                     \"Torsion 1 565.9392\" (Biegung, Torsion, Seitlich)\n"
+    "  --json             die Eigenfrequenzen als ein JSON-Objekt\n"
     "\n"
     "--hint nennt den nächsten Schritt beim Stimmen des Stabs: wo die Unterseite wie tief\n"
     "abzutragen ist und um wie viel beide Enden zu kürzen sind.\n"
@@ -79,6 +85,14 @@ const char cCommandLine::kUsage[] =
     "                     kommt sein nächster Schritt dazu\n"
     "  --json             eine Zeile je Ereignis: \"kind\" ist \"final\", \"provisional\"\n"
     "                     oder \"status\"\n"
+    "\n"
+    "--tube nennt die Länge eines unten geschlossenen Resonatorrohrs, das auf den Ton gestimmt\n"
+    "ist.\n"
+    "\n"
+    "  --diameter MM      Innendurchmesser des Rohrs von 5 bis 300 mm\n"
+    "  --temperature C    Lufttemperatur von -20 bis 50 °C (20)\n"
+    "  --reference HZ     Kammerton a' von 400 bis 480 Hz (442)\n"
+    "  --json             Ton, Frequenz, Länge und Temperatur als ein JSON-Objekt\n"
     "\n"
     "  --help             diese Hilfe\n"
     "  --version          die Version\n"
@@ -117,27 +131,35 @@ struct Options
     bool holdOff = false;
     std::string project;
     std::string bar;
+    // --bar-modes --all: the twisting and sideways modes too.
+    bool allModes = false;
+    // --tube: the inner diameter (mm) and the air's temperature (°C).
+    double diameter = 0.0;
+    double temperature = cResonatorTube::kRoomTemperature;
 };
 
-const char* const kModes[] = {"--analyze", "--bar-modes", "--hint", "--listen"};
+const char* const kModes[] = {"--analyze", "--bar-modes", "--hint", "--listen", "--tube"};
 
 // Which options each mode takes, besides itself.
 struct Takes
 {
     const char* option;
     bool analyze, barModes, hint, listen;
+    bool tube = false;
 };
 const Takes kTakes[] = {
     {"--fft-size", true, false, false, true},   {"--window", true, false, false, true},
     {"--level", true, false, false, true},      {"--fine", true, false, false, true},
-    {"--floor", true, false, false, true},      {"--reference", true, false, true, true},
-    {"--target", true, false, true, true},      {"--json", true, false, true, true},
+    {"--floor", true, false, false, true},      {"--reference", true, false, true, true, true},
+    {"--target", true, false, true, true},      {"--json", true, true, true, true, true},
     {"--modes", false, true, false, false},     {"--measured", false, false, true, false},
     {"--note", true, false, true, true},        {"--decay", true, false, false, true},
     {"--tolerance", true, false, true, true},   {"--clock-ppm", true, false, false, true},
     {"--device", false, false, false, true},    {"--rate", false, false, false, true},
     {"--provisional", false, false, false, true}, {"--hold-off", false, false, false, true},
     {"--project", false, false, false, true},   {"--bar", false, false, false, true},
+    {"--all", false, true, false, false},       {"--diameter", false, false, false, false, true},
+    {"--temperature", false, false, false, false, true},
 };
 
 // The toolkit's own options, which open the window; those that take a value may take it
@@ -182,12 +204,15 @@ std::vector<std::string> SplitAssignments(const std::vector<std::string>& args)
     return split;
 }
 
+std::string Fixed(const char* format, double value);
+
 // Empty on success, else what is wrong with the arguments.
 std::string Parse(const std::vector<std::string>& args, Options& options)
 {
     cReadingSettings& reading = options.reading;
     std::vector<std::string> given;
     bool targetGiven = false;
+    bool diameterGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         bool mode = false;
@@ -197,7 +222,8 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
                                 arg == "--level" || arg == "--reference" || arg == "--floor" || arg == "--target" ||
                                 arg == "--modes" || arg == "--measured" || arg == "--note" ||
                                 arg == "--tolerance" || arg == "--clock-ppm" || arg == "--device" ||
-                                arg == "--rate" || arg == "--project" || arg == "--bar";
+                                arg == "--rate" || arg == "--project" || arg == "--bar" ||
+                                arg == "--diameter" || arg == "--temperature";
         if (takesValue && i + 1 >= args.size())
             return "Zu " + arg + " fehlt der Wert.";
         given.push_back(arg);
@@ -212,6 +238,8 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
             options.provisional = true;
         } else if (arg == "--hold-off") {
             options.holdOff = true;
+        } else if (arg == "--all") {
+            options.allModes = true;
         } else if (mode) {
             if (!options.mode.empty() && options.mode != arg)
                 return options.mode + " und " + arg + " gehen nicht zusammen.";
@@ -279,6 +307,19 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
             if (!cCommandLine::Number(value, number) || number < 0.5 || number > 3.0)
                 return "--tolerance: \"" + value + "\" ist keine Zahl von 0,5 bis 3 Cent.";
             options.tolerance = number;
+        } else if (arg == "--diameter") {
+            const std::string& value = args[++i];
+            if (!cCommandLine::Number(value, number) || number < cResonatorTube::kSmallestDiameter ||
+                number > cResonatorTube::kLargestDiameter)
+                return "--diameter: \"" + value + "\" ist kein Durchmesser von 5 bis 300 mm.";
+            options.diameter = number;
+            diameterGiven = true;
+        } else if (arg == "--temperature") {
+            const std::string& value = args[++i];
+            if (!cCommandLine::Number(value, number) || number < cResonatorTube::kLowestTemperature ||
+                number > cResonatorTube::kHighestTemperature)
+                return "--temperature: \"" + value + "\" ist keine Temperatur von -20 bis 50 °C.";
+            options.temperature = number;
         } else if (arg == "--clock-ppm") {
             const std::string& value = args[++i];
             if (!cCommandLine::Number(value, number) || !cReadingSettings::IsClockPpm(number))
@@ -290,12 +331,14 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
         }
     }
     if (options.mode.empty())
-        return "Welche Datei? --analyze DATEI fehlt (oder --bar-modes STAB.json, --hint STAB.json, --listen).";
+        return "Welche Datei? --analyze DATEI fehlt (oder --bar-modes STAB.json, --hint STAB.json, --listen, "
+               "--tube TON).";
     for (const std::string& arg : given) {
         for (const Takes& t : kTakes) {
             const bool taken = options.mode == "--analyze"     ? t.analyze
                                : options.mode == "--bar-modes" ? t.barModes
                                : options.mode == "--hint"      ? t.hint
+                               : options.mode == "--tube"      ? t.tube
                                                                : t.listen;
             if (arg == t.option && !taken)
                 return arg + " gilt nicht mit " + options.mode + ".";
@@ -311,6 +354,19 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
         if (options.measured.size() != reading.targetRatios.size())
             return "--measured nennt " + std::to_string(options.measured.size()) + " Frequenzen, --target " +
                    std::to_string(reading.targetRatios.size()) + " Verhältnisse; es braucht je eine.";
+    }
+    if (options.mode == "--tube") {
+        const cNote* note = cNoteTable(reading.referencePitch).Find(options.file);
+        if (!note)
+            return "--tube: \"" + options.file + "\" ist kein Ton von A0 bis C8 wie F4, Fis4, F#4, GES4 oder H3.";
+        if (!diameterGiven)
+            return "Wie weit ist das Rohr? --diameter MM fehlt.";
+        const double quarter = cResonatorTube::SpeedOfSound(options.temperature) * 1e3 / (4.0 * note->frequency);
+        const double mouth = cResonatorTube::kEndCorrection * 0.5 * options.diameter;
+        if (!(cResonatorTube::Length(note->frequency, options.diameter, options.temperature) > 0.0))
+            return "--diameter: Ein Rohr von " + Fixed("%g", options.diameter) + " mm ist für " + note->name +
+                   " zu weit: Seine Mündungskorrektur (" + Fixed("%.1f", mouth) +
+                   " mm) ist länger als eine Viertelwellenlänge (" + Fixed("%.1f", quarter) + " mm).";
     }
     for (const std::string& arg : given) {
         if (arg == "--tolerance" && options.note.empty())
@@ -473,7 +529,8 @@ std::string Cents(double cents)
     return text;
 }
 
-// The bar's bending modes, one a line; empty, or what stands in the way.
+// The bar's modes, one a line; empty, or what stands in the way. Without --all the bending
+// modes alone, their frequencies alone on a line.
 std::string PrintBarModes(std::ostream& out, const Options& options)
 {
     cBar bar;
@@ -483,12 +540,56 @@ std::string PrintBarModes(std::ostream& out, const Options& options)
     const cBarModel model = bar.Model();
     if (!(model.m_youngsModulus > 0.0))
         return options.file + ": \"material.youngs_GPa\" fehlt; ohne Elastizitätsmodul gibt es keine Frequenzen.";
-    const cBarModes modes = model.Solve(options.modes);
-    if (modes.frequencies.size() != static_cast<std::size_t>(options.modes))
-        return options.file + ": Das Modell findet keine Eigenfrequenzen dieses Stabs.";
-    for (double f : modes.frequencies)
-        out << Fixed("%.4f", f) << '\n';
+    struct Mode
+    {
+        int kind;
+        int order;
+        double hz;
+    };
+    const char* const kinds[] = {"bending", "torsion", "lateral"};
+    const char* const words[] = {"Biegung", "Torsion", "Seitlich"};
+    std::vector<Mode> modes;
+    for (int kind = 0; kind < (options.allModes ? 3 : 1); ++kind) {
+        const cBarModes solved = kind == 0   ? model.Solve(options.modes)
+                                 : kind == 1 ? model.SolveTorsion(options.modes)
+                                             : model.SolveLateral(options.modes);
+        if (solved.frequencies.size() != static_cast<std::size_t>(options.modes))
+            return options.file + ": Das Modell findet keine Eigenfrequenzen dieses Stabs.";
+        for (std::size_t i = 0; i < solved.frequencies.size(); ++i)
+            modes.push_back({kind, static_cast<int>(i) + 1, solved.frequencies[i]});
+    }
+    std::stable_sort(modes.begin(), modes.end(), [](const Mode& a, const Mode& b) { return a.hz < b.hz; });
+    if (options.json) {
+        out << "{\"modes\": [";
+        for (std::size_t k = 0; k < modes.size(); ++k)
+            out << (k ? ", " : "") << "{\"kind\": \"" << kinds[modes[k].kind] << "\", \"order\": " << modes[k].order
+                << ", \"hz\": " << JsonNumber(modes[k].hz) << "}";
+        out << "]}\n";
+        return {};
+    }
+    for (const Mode& mode : modes) {
+        if (options.allModes)
+            out << words[mode.kind] << ' ' << mode.order << ' ';
+        out << Fixed("%.4f", mode.hz) << '\n';
+    }
     return {};
+}
+
+// The length of the note's resonator tube.
+void PrintTube(std::ostream& out, const Options& options)
+{
+    const double reference = options.reading.referencePitch;
+    const cNote note = *cNoteTable(reference).Find(options.file);
+    const double length = cResonatorTube::Length(note.frequency, options.diameter, options.temperature);
+    if (options.json) {
+        out << "{\"note\": " << JsonString(note.name) << ", \"frequency\": " << JsonNumber(note.frequency)
+            << ", \"length_mm\": " << JsonNumber(length) << ", \"temperature\": " << JsonNumber(options.temperature)
+            << "}\n";
+        return;
+    }
+    out << note.name << " (" << Fixed("%.2f Hz", note.frequency) << " bei a' = " << Fixed("%g Hz", reference)
+        << "), Rohr " << Fixed("%g mm", options.diameter) << ", " << Fixed("%.1f \u00b0C", options.temperature)
+        << ": L\u00e4nge " << Fixed("%.1f mm", length) << "\n";
 }
 
 void PrintHintJson(std::ostream& out, const cBarStep& step)
@@ -835,6 +936,10 @@ int cCommandLine::Run(const std::vector<std::string>& rawArgs, std::ostream& out
     };
     if (options.mode == "--listen")
         return Listen(options, out, err, fail);
+    if (options.mode == "--tube") {
+        PrintTube(out, options);
+        return written();
+    }
     if (options.mode != "--analyze") {
         int status = Failed;
         const std::string refused =

@@ -5,6 +5,7 @@
 
 namespace {
 
+constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kCentsPerLn = 1731.2340490667560; // 1200 / ln 2
 // Positions closer than this (mm) are one: trims and cuts computed in different orders must
@@ -16,6 +17,8 @@ constexpr double kShearCoefficient = 5.0 / 6.0;
 constexpr std::size_t kBand = 3;
 constexpr double kBracket = 1.02;
 
+enum class Motion { Bending, Lateral, Torsion };
+
 struct Element
 {
     double x0, x1; // mm
@@ -23,6 +26,9 @@ struct Element
 };
 
 using Matrix4 = double[4][4];
+
+const double kGaussPoints[4] = {0.0694318442029737, 0.3300094782075719, 0.6699905217924281, 0.9305681557970263};
+const double kGaussWeights[4] = {0.1739274225687269, 0.3260725774312731, 0.3260725774312731, 0.1739274225687269};
 
 // The thickness just left and just right of a position; the same but at a step.
 void Limits(const std::vector<cProfilePoint>& profile, double x, double& left, double& right)
@@ -100,13 +106,15 @@ std::vector<Element> Halved(const std::vector<Element>& coarse)
 }
 
 // Stiffness and consistent mass of one element whose thickness runs linearly from h0 to h1
-// (mm), in SI units. The section's area and second moment are the element's means.
-void ElementMatrices(const cBarModel& bar, double length, double h0, double h1, Matrix4& k, Matrix4& m)
+// (mm), in SI units. The section's area and second moment are the element's means; sideways
+// the width is the section's depth.
+void ElementMatrices(const cBarModel& bar, double length, double h0, double h1, Matrix4& k, Matrix4& m,
+                     bool lateral = false)
 {
     const double l = length * 1e-3, b = bar.m_width * 1e-3;
     const double a0 = h0 * 1e-3, a1 = h1 * 1e-3;
     const double area = b * 0.5 * (a0 + a1);
-    const double inertia = b * (a0 + a1) * (a0 * a0 + a1 * a1) / 48.0;
+    const double inertia = lateral ? b * b * b * (a0 + a1) / 24.0 : b * (a0 + a1) * (a0 * a0 + a1 * a1) / 48.0;
     const double ei = bar.m_youngsModulus * inertia;
     const double shear = bar.m_youngsModulus / bar.m_eOverG;
     const double phi = bar.m_eulerBernoulli ? 0.0 : 12.0 * ei / (kShearCoefficient * shear * area * l * l);
@@ -124,14 +132,12 @@ void ElementMatrices(const cBarModel& bar, double length, double h0, double h1, 
             m[i][j] = 0.0;
         }
 
-    // Four Gauss points integrate the products of the cubic shape functions exactly.
-    const double points[4] = {0.0694318442029737, 0.3300094782075719, 0.6699905217924281, 0.9305681557970263};
-    const double weights[4] = {0.1739274225687269, 0.3260725774312731, 0.3260725774312731, 0.1739274225687269};
     const double rhoA = bar.m_density * area;
     const double rhoI = bar.m_eulerBernoulli ? 0.0 : bar.m_density * inertia;
     const double d = 1.0 / (1.0 + phi);
+    // Four Gauss points integrate the products of the cubic shape functions exactly.
     for (int g = 0; g < 4; ++g) {
-        const double x = points[g], x2 = x * x, x3 = x2 * x;
+        const double x = kGaussPoints[g], x2 = x * x, x3 = x2 * x;
         const double nw[4] = {
             d * (1.0 + phi - phi * x - 3.0 * x2 + 2.0 * x3),
             d * l * ((1.0 + 0.5 * phi) * x - (2.0 + 0.5 * phi) * x2 + x3),
@@ -144,11 +150,35 @@ void ElementMatrices(const cBarModel& bar, double length, double h0, double h1, 
             -d * 6.0 * (x2 - x) / l,
             d * (-(2.0 - phi) * x + 3.0 * x2),
         };
-        const double w = weights[g] * l;
+        const double w = kGaussWeights[g] * l;
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j)
                 m[i][j] += w * (rhoA * nw[i] * nw[j] + rhoI * nt[i] * nt[j]);
     }
+}
+
+// Stiffness and consistent mass of one element in twist, the angle linear along it. The
+// torsion constant and the polar moment follow the thickness through the element.
+void TwistMatrices(const cBarModel& bar, double length, double h0, double h1, Matrix4& k, Matrix4& m)
+{
+    const double l = length * 1e-3, b = bar.m_width * 1e-3;
+    const double shear = bar.m_youngsModulus / bar.m_eOverG;
+    double stiffness = 0.0, mass[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+    for (int g = 0; g < 4; ++g) {
+        const double x = kGaussPoints[g];
+        const double t = (h0 + (h1 - h0) * x) * 1e-3;
+        const double polar = b * t * (b * b + t * t) / 12.0;
+        const double n[2] = {1.0 - x, x};
+        stiffness += kGaussWeights[g] * shear * cBarModel::TorsionConstant(b, t);
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j)
+                mass[i][j] += kGaussWeights[g] * l * bar.m_density * polar * n[i] * n[j];
+    }
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            k[i][j] = (i == j ? 1.0 : -1.0) * stiffness / l;
+            m[i][j] = mass[i][j];
+        }
 }
 
 // A symmetric band matrix, lower half: at(i, i - k) for k = 0 .. kBand.
@@ -228,13 +258,24 @@ struct Factor
     std::size_t negatives = 0;
 };
 
-void Assemble(const cBarModel& bar, const std::vector<Element>& elements, BandMatrix& k, BandMatrix& m)
+// Degrees of freedom per node.
+std::size_t Freedoms(Motion motion)
 {
+    return motion == Motion::Torsion ? 1 : 2;
+}
+
+void Assemble(const cBarModel& bar, const std::vector<Element>& elements, Motion motion, BandMatrix& k, BandMatrix& m)
+{
+    const std::size_t freedoms = Freedoms(motion);
     for (std::size_t e = 0; e < elements.size(); ++e) {
         Matrix4 ke, me;
-        ElementMatrices(bar, elements[e].x1 - elements[e].x0, elements[e].h0, elements[e].h1, ke, me);
-        const std::size_t base = 2 * e;
-        for (std::size_t i = 0; i < 4; ++i)
+        const double length = elements[e].x1 - elements[e].x0;
+        if (motion == Motion::Torsion)
+            TwistMatrices(bar, length, elements[e].h0, elements[e].h1, ke, me);
+        else
+            ElementMatrices(bar, length, elements[e].h0, elements[e].h1, ke, me, motion == Motion::Lateral);
+        const std::size_t base = freedoms * e;
+        for (std::size_t i = 0; i < 2 * freedoms; ++i)
             for (std::size_t j = 0; j <= i; ++j) {
                 k.at(base + i, i - j) += ke[i][j];
                 m.at(base + i, i - j) += me[i][j];
@@ -242,18 +283,19 @@ void Assemble(const cBarModel& bar, const std::vector<Element>& elements, BandMa
     }
 }
 
-// The lowest bending eigenvalues and their mass-normalised vectors.
-void Eigen(const cBarModel& bar, const std::vector<Element>& elements, int count,
+// The lowest eigenvalues above the rigid-body modes and their mass-normalised vectors.
+void Eigen(const cBarModel& bar, const std::vector<Element>& elements, Motion motion, int count,
            std::vector<double>& eigenvalues, std::vector<std::vector<double>>& shapes)
 {
-    const std::size_t n = 2 * (elements.size() + 1);
+    const std::size_t n = Freedoms(motion) * (elements.size() + 1);
     BandMatrix k(n), m(n);
-    Assemble(bar, elements, k, m);
+    Assemble(bar, elements, motion, k, m);
 
     // Every Sturm count taken, to bracket each eigenvalue from the counts already known.
-    // The rigid-body modes are eigenvalues 0 and 1; below 1 Hz there is no bending mode of
-    // a bar, and their rounding stays far below it.
-    std::vector<std::pair<double, std::size_t>> counts = {{kTwoPi * kTwoPi, 2}};
+    // The rigid-body modes (a bending bar's two, a twisting bar's one) come first; below
+    // 1 Hz there is no mode of a bar, and their rounding stays far below it.
+    const std::size_t rigid = motion == Motion::Torsion ? 1 : 2;
+    std::vector<std::pair<double, std::size_t>> counts = {{kTwoPi * kTwoPi, rigid}};
     auto countBelow = [&](double sigma) {
         const std::size_t c = Factor(k, m, sigma).negatives;
         counts.emplace_back(sigma, c);
@@ -261,7 +303,7 @@ void Eigen(const cBarModel& bar, const std::vector<Element>& elements, int count
     };
     std::vector<double> x(n), y, kx;
     for (int mode = 0; mode < count; ++mode) {
-        const std::size_t index = 2 + static_cast<std::size_t>(mode);
+        const std::size_t index = rigid + static_cast<std::size_t>(mode);
         double lo = 0.0, hi = 0.0;
         for (const auto& [sigma, c] : counts) {
             if (c <= index)
@@ -276,7 +318,8 @@ void Eigen(const cBarModel& bar, const std::vector<Element>& elements, int count
         }
         // Bisect (in the logarithm) until the bracket holds this eigenvalue alone and is
         // narrow beside the distance to its neighbours, bending modes lying at least 40 %
-        // apart: inverse iteration from its middle then gains a digit a step or more.
+        // apart and twisting ones at least 10 % up to the twentieth: inverse iteration from
+        // its middle then gains a digit a step or more.
         while (hi > lo * kBracket) {
             const double mid = std::sqrt(lo * hi);
             (countBelow(mid) <= index ? lo : hi) = mid;
@@ -332,6 +375,36 @@ double Change(const double* phi, const Matrix4& dk, const Matrix4& dm, double la
     return change;
 }
 
+// The modes of one motion on the mesh and on the mesh halved, extrapolated.
+cBarModes Modes(const cBarModel& bar, Motion motion, int count)
+{
+    const bool thick = !bar.m_profile.empty() && std::all_of(bar.m_profile.begin(), bar.m_profile.end(), [](const cProfilePoint& p) {
+        return p.thickness > 0.0 && std::isfinite(p.thickness) && std::isfinite(p.position);
+    });
+    if (!thick || !(bar.m_length > 0.0) || !(bar.m_width > 0.0) || !(bar.m_density > 0.0) ||
+        !(bar.m_youngsModulus > 0.0) || !(bar.m_eOverG > 0.0) || bar.m_elements < 1 || count < 1)
+        return {};
+    const std::vector<Element> coarse = Mesh(bar);
+    const std::vector<Element> fine = Halved(coarse);
+    cBarModes modes;
+    std::vector<double> coarseEigenvalues;
+    std::vector<std::vector<double>> coarseShapes;
+    Eigen(bar, coarse, motion, count, coarseEigenvalues, coarseShapes);
+    Eigen(bar, fine, motion, count, modes.eigenvalues, modes.shapes);
+    for (int i = 0; i < count; ++i) {
+        const double f = std::sqrt(modes.eigenvalues[i]) / kTwoPi;
+        const double g = std::sqrt(coarseEigenvalues[i]) / kTwoPi;
+        // Without shear the bending elements are exact in statics and converge with the fourth
+        // power; linear twisting elements converge with the square, as do those with shear.
+        const double order = bar.m_eulerBernoulli && motion != Motion::Torsion ? 16.0 : 4.0;
+        modes.frequencies.push_back((order * f - g) / (order - 1.0));
+    }
+    modes.nodes.push_back(fine.front().x0);
+    for (const Element& e : fine)
+        modes.nodes.push_back(e.x1);
+    return modes;
+}
+
 } // namespace
 
 double cBarModel::MinThickness(double from, double to) const
@@ -348,30 +421,32 @@ double cBarModel::MinThickness(double from, double to) const
 
 cBarModes cBarModel::Solve(int count) const
 {
-    const bool thick = !m_profile.empty() && std::all_of(m_profile.begin(), m_profile.end(), [](const cProfilePoint& p) {
-        return p.thickness > 0.0 && std::isfinite(p.thickness) && std::isfinite(p.position);
-    });
-    if (!thick || !(m_length > 0.0) || !(m_width > 0.0) || !(m_density > 0.0) || !(m_youngsModulus > 0.0) ||
-        !(m_eOverG > 0.0) || m_elements < 1 || count < 1)
-        return {};
-    const std::vector<Element> coarse = Mesh(*this);
-    const std::vector<Element> fine = Halved(coarse);
-    cBarModes modes;
-    std::vector<double> coarseEigenvalues;
-    std::vector<std::vector<double>> coarseShapes;
-    Eigen(*this, coarse, count, coarseEigenvalues, coarseShapes);
-    Eigen(*this, fine, count, modes.eigenvalues, modes.shapes);
-    for (int i = 0; i < count; ++i) {
-        const double f = std::sqrt(modes.eigenvalues[i]) / kTwoPi;
-        const double g = std::sqrt(coarseEigenvalues[i]) / kTwoPi;
-        // Without shear the elements are exact in statics and converge with the fourth power.
-        const double order = m_eulerBernoulli ? 16.0 : 4.0;
-        modes.frequencies.push_back((order * f - g) / (order - 1.0));
+    return Modes(*this, Motion::Bending, count);
+}
+
+cBarModes cBarModel::SolveLateral(int count) const
+{
+    return Modes(*this, Motion::Lateral, count);
+}
+
+cBarModes cBarModel::SolveTorsion(int count) const
+{
+    return Modes(*this, Motion::Torsion, count);
+}
+
+double cBarModel::TorsionConstant(double width, double thickness)
+{
+    const double a = std::max(width, thickness), b = std::min(width, thickness);
+    // The sum of tanh(n pi a / 2b) / n^5 over odd n, as the sum of 1 / n^5 (31/32 zeta(5))
+    // less terms that fall by e^-pi at least from one to the next.
+    double sum = 1.0045237627951398;
+    for (int n = 1; n < 100; n += 2) {
+        const double term = 2.0 / (std::pow(n, 5) * (std::exp(n * kPi * a / b) + 1.0));
+        sum -= term;
+        if (term < 1e-18)
+            break;
     }
-    modes.nodes.push_back(fine.front().x0);
-    for (const Element& e : fine)
-        modes.nodes.push_back(e.x1);
-    return modes;
+    return a * b * b * b / 3.0 * (1.0 - 192.0 / std::pow(kPi, 5) * b / a * sum);
 }
 
 std::vector<double> cBarModel::CutSensitivity(const cBarModes& modes, double from, double to) const

@@ -26,7 +26,7 @@ inline constexpr cBarMaterial kBarMaterials[] = {
     {"Aluminium", 2700.0, 69.0, 2.6},
 };
 
-// The lowest bending modes of a free bar.
+// The lowest modes of one kind (bending, sideways bending or twisting) of a free bar.
 struct cBarModes
 {
     std::vector<double> frequencies;   // Hz
@@ -34,7 +34,8 @@ struct cBarModes
     // shapes: (2 pi f)^2.
     std::vector<double> eigenvalues;
     std::vector<double> nodes;         // positions of the mesh's nodes, mm
-    // Per mode, deflection and rotation at each node, normalised to unit modal mass.
+    // Per mode, normalised to unit modal mass: deflection and rotation at each node of a
+    // bending mode, the angle of twist at each node of a torsional one.
     std::vector<std::vector<double>> shapes;
 };
 
@@ -50,6 +51,17 @@ public:
     // The lowest bending modes; the two rigid-body modes of the free bar are left out. None
     // for a bar without a length, a width, a density, a modulus or a positive thickness.
     cBarModes Solve(int count) const;
+    // The lowest bending modes in the plane of the width: the same beam with the width as
+    // the depth of its section. The bar's profile scales the section's breadth.
+    cBarModes SolveLateral(int count) const;
+    // The lowest modes of twist about the long axis (Saint-Venant: each section warps
+    // freely), of linear elements; the rigid rotation is left out. None for the bars Solve
+    // gives none.
+    cBarModes SolveTorsion(int count) const;
+
+    // Saint-Venant's torsion constant of a rectangular section, in the unit of the sides
+    // to the fourth: the series of the exact solution.
+    static double TorsionConstant(double width, double thickness);
 
     // For each mode of Solve's result, its change in cents per mm of depth of a cut over
     // [from, to] on the underside, to first order, from the modes alone. An element partly

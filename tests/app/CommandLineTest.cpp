@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <sys/wait.h>
@@ -441,6 +442,132 @@ TEST(CommandLineBar, ModesOfAThinUniformBarAreTheSlenderBeamsJustBelow)
     std::filesystem::remove(preset);
 }
 
+// Every kind of mode of the arched bar, sorted by frequency: each kind in its own order,
+// the bending lines the plain --bar-modes lines behind their words, the JSON the same modes.
+TEST(CommandLineBar, AllModesInOneListSortedByFrequency)
+{
+    const std::string path = TempPath("all.json");
+    std::ofstream(path) << kArched;
+    const Result plain = Analyze({"--bar-modes", path, "--modes", "3"});
+    const Result all = Analyze({"--bar-modes", path, "--modes", "3", "--all"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.err, "");
+    const std::vector<std::string> lines = Lines(all.out), bending = Lines(plain.out);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0], "Biegung 1 " + bending[0]);
+    const std::map<std::string, std::string> kinds = {{"Biegung", "bending"}, {"Torsion", "torsion"},
+                                                      {"Seitlich", "lateral"}};
+    std::map<std::string, int> orders;
+    double previous = 0.0;
+    for (const std::string& line : lines) {
+        std::istringstream in(line);
+        std::string word, frequency;
+        int order = 0;
+        in >> word >> order >> frequency;
+        ASSERT_TRUE(kinds.count(word)) << line;
+        EXPECT_EQ(order, ++orders[word]) << line;
+        EXPECT_EQ(line, word + " " + std::to_string(order) + " " + frequency) << "one blank apart";
+        EXPECT_EQ(frequency.size() - frequency.find('.'), 5u) << line;
+        if (word == "Biegung") {
+            EXPECT_EQ(frequency, bending[static_cast<std::size_t>(order - 1)]);
+        }
+        EXPECT_GT(std::stod(frequency), previous) << line;
+        previous = std::stod(frequency);
+    }
+    EXPECT_EQ(orders, (std::map<std::string, int>{{"Biegung", 3}, {"Torsion", 3}, {"Seitlich", 3}}));
+
+    const Result json = Analyze({"--bar-modes", path, "--modes", "3", "--all", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json modes = nlohmann::json::parse(json.out);
+    ASSERT_EQ(modes.size(), 1u);
+    ASSERT_EQ(modes["modes"].size(), lines.size());
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const nlohmann::json& mode = modes["modes"][k];
+        EXPECT_EQ(mode.size(), 3u);
+        char hz[32];
+        std::snprintf(hz, sizeof hz, "%.4f", mode["hz"].get<double>());
+        std::istringstream in(lines[k]);
+        std::string word;
+        in >> word;
+        EXPECT_EQ(mode["kind"], kinds.at(word));
+        EXPECT_EQ(lines[k], word + " " + std::to_string(mode["order"].get<int>()) + " " + hz);
+    }
+    // Without --all the bending modes alone, in the same shape.
+    const nlohmann::json only = nlohmann::json::parse(Analyze({"--bar-modes", path, "--json"}).out);
+    ASSERT_EQ(only["modes"].size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(only["modes"][k]["kind"], "bending");
+        EXPECT_EQ(only["modes"][k]["order"], k + 1);
+    }
+    EXPECT_EQ(Lines(Analyze({"--bar-modes", path, "--all"}).out).size(), 12u) << "four of each unless asked";
+    std::filesystem::remove(path);
+}
+
+TEST(CommandLineTube, LengthOfTheNotesTubeAsTextAndJson)
+{
+    // A4 at 440 Hz, 20 °C: 343.42 / 1760 m less 0.6133 times 25 mm.
+    Result result = Analyze({"--tube", "a4", "--diameter", "50", "--reference", "440"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "A4 (440.00 Hz bei a' = 440 Hz), Rohr 50 mm, 20.0 \u00b0C: L\u00e4nge 179.8 mm\n");
+    EXPECT_EQ(result.err, "");
+    // C5 at the default 442 Hz, at -20 °C, the numbers with a decimal comma.
+    result = Analyze({"--tube", "C5", "--diameter", "40,5", "--temperature", "-20"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "C5 (525.63 Hz bei a' = 442 Hz), Rohr 40.5 mm, -20.0 \u00b0C: L\u00e4nge 139.4 mm\n");
+
+    result = Analyze({"--tube", "Fis4", "--diameter", "60", "--temperature", "25", "--json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const nlohmann::json tube = nlohmann::json::parse(result.out);
+    const double f = cNoteTable(442.0).Find("F#4")->frequency;
+    EXPECT_EQ(tube, (nlohmann::json{{"note", cNoteTable(442.0).Find("F#4")->name},
+                                    {"frequency", f},
+                                    {"length_mm", (331.3 + 0.606 * 25.0) * 1e3 / (4.0 * f) - 0.6133 * 30.0},
+                                    {"temperature", 25.0}}));
+}
+
+TEST(CommandLineTube, EveryRefusalIsAUsageError)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--tube"}, "Zu --tube fehlt der Wert"},
+        {{"--tube", "C5"}, "--diameter MM fehlt"},
+        {{"--tube", "X5", "--diameter", "40"}, "--tube: \"X5\" ist kein Ton"},
+        {{"--tube", "C9", "--diameter", "40"}, "--tube: \"C9\" ist kein Ton"},
+        {{"--tube", "C5", "--diameter", "4.9"}, "--diameter: \"4.9\" ist kein Durchmesser von 5 bis 300 mm"},
+        {{"--tube", "C5", "--diameter", "301"}, "--diameter: \"301\""},
+        {{"--tube", "C5", "--diameter", "nan"}, "--diameter: \"nan\""},
+        {{"--tube", "C5", "--diameter"}, "Zu --diameter fehlt der Wert"},
+        {{"--tube", "C5", "--diameter", "40", "--temperature", "-20.5"}, "--temperature: \"-20.5\" ist keine Temperatur von -20 bis 50"},
+        {{"--tube", "C5", "--diameter", "40", "--temperature", "51"}, "--temperature: \"51\""},
+        {{"--tube", "C5", "--diameter", "40", "--reference", "399"}, "--reference: \"399\""},
+        {{"--tube", "C5", "--diameter", "40", "--modes", "3"}, "--modes gilt nicht mit --tube"},
+        {{"--tube", "C5", "--diameter", "40", "--all"}, "--all gilt nicht mit --tube"},
+        {{"--tube", "C5", "--diameter", "40", "--fine"}, "--fine gilt nicht mit --tube"},
+        {{"--tube", "C5", "--bar-modes", "f4.json"}, "--tube und --bar-modes gehen nicht zusammen"},
+        {{"--analyze", "a.wav", "--diameter", "40"}, "--diameter gilt nicht mit --analyze"},
+        {{"--listen", "--temperature", "20"}, "--temperature gilt nicht mit --listen"},
+        // The open end's correction alone is a quarter wavelength of C8: no tube is that short.
+        {{"--tube", "C8", "--diameter", "300"}, "--diameter: Ein Rohr von 300 mm ist f\u00fcr C8 zu weit"},
+    };
+    for (const Case& c : cases) {
+        const Result result = Analyze(c.args);
+        std::string joined;
+        for (const std::string& arg : c.args)
+            joined += arg + " ";
+        EXPECT_EQ(result.status, 2) << joined << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << joined << "\n" << result.err;
+        EXPECT_NE(result.err.find(cCommandLine::kUsage), std::string::npos) << joined;
+        EXPECT_EQ(result.out, "") << joined;
+    }
+    const Result json = Analyze({"--tube", "C5", "--diameter", "400", "--json"});
+    EXPECT_EQ(json.status, 2);
+    EXPECT_NE(nlohmann::json::parse(json.out)["error"].get<std::string>().find("--diameter"), std::string::npos);
+}
+
 TEST(CommandLineBar, HintsJsonIsTheStepTheModelPredicts)
 {
     const std::string path = TempPath("arched.json");
@@ -554,6 +681,10 @@ TEST(CommandLineBar, EveryRefusalWithItsMessage)
         {{"--bar-modes", good, "--note", "F4"}, "--note gilt nicht mit --bar-modes"},
         {{"--analyze", "a.wav", "--modes", "3"}, "--modes gilt nicht mit --analyze"},
         {{"--analyze", "a.wav", "--bar-modes", good}, "--analyze und --bar-modes gehen nicht zusammen"},
+        {{"--analyze", "a.wav", "--all"}, "--all gilt nicht mit --analyze"},
+        {with(hint, {"--all"}), "--all gilt nicht mit --hint"},
+        {{"--bar-modes", good, "--diameter", "40"}, "--diameter gilt nicht mit --bar-modes"},
+        {{"--bar-modes", good, "--reference", "440"}, "--reference gilt nicht mit --bar-modes"},
         {{"--hint", missing, "--measured", "350", "--target", "1", "--note", "F4"}, "missing.json: Die Datei kann nicht gelesen"},
         {{"--hint", bad, "--measured", "350", "--target", "1", "--note", "F4"}, "bad.json: \"width_mm\""},
         {{"--hint", good, "--target", "1:4:10", "--note", "F4"}, "--measured F1,F2,... fehlt"},
@@ -583,9 +714,6 @@ TEST(CommandLineBar, EveryRefusalWithItsMessage)
         EXPECT_NE(result.err.find(c.message), std::string::npos) << joined << "\n" << result.err;
         EXPECT_EQ(result.out, "") << joined;
     }
-    const Result json = Analyze({"--bar-modes", good, "--json"});
-    EXPECT_EQ(json.status, 2);
-    EXPECT_NE(json.err.find("--json gilt nicht mit --bar-modes"), std::string::npos) << json.err;
     // With --json the refusal of a bar file is an object too.
     const nlohmann::json refused = nlohmann::json::parse(Analyze(with({"--hint", bad, "--measured", "350", "--target", "1", "--note", "F4"}, {"--json"})).out);
     EXPECT_NE(refused["error"].get<std::string>().find("\"width_mm\""), std::string::npos);

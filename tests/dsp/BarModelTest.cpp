@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -120,12 +121,143 @@ TEST(BarModel, DefaultMeshIsConvergedForFiveModes)
     thinArch.m_eOverG = 12.0;
     thinArch.m_profile[2].thickness = 5.0;
     for (cBarModel bar : {Arched(), stepped, thinArch}) {
-        const cBarModes modes = bar.Solve(5);
+        const cBarModes modes = bar.Solve(5), twist = bar.SolveTorsion(5), sideways = bar.SolveLateral(5);
         bar.m_elements *= 8;
-        const cBarModes fine = bar.Solve(5);
-        for (int i = 0; i < 5; ++i)
+        const cBarModes fine = bar.Solve(5), fineTwist = bar.SolveTorsion(5), fineSideways = bar.SolveLateral(5);
+        for (int i = 0; i < 5; ++i) {
             EXPECT_NEAR(Cents(modes.frequencies[i], fine.frequencies[i]), 0.0, 0.02) << "mode " << i + 1;
+            EXPECT_NEAR(Cents(twist.frequencies[i], fineTwist.frequencies[i]), 0.0, 0.02) << "torsion " << i + 1;
+            EXPECT_NEAR(Cents(sideways.frequencies[i], fineSideways.frequencies[i]), 0.0, 0.02) << "lateral " << i + 1;
+        }
     }
+}
+
+TEST(BarModel, TorsionConstantIsTheTabledSeriesAndNearRoarksFormula)
+{
+    // K = beta a b^3 for sides a >= b (Timoshenko & Goodier, Theory of Elasticity, table 7).
+    struct Case
+    {
+        double ratio, beta;
+    };
+    const Case cases[] = {{1.0, 0.141}, {1.5, 0.196}, {2.0, 0.229}, {2.5, 0.249}, {3.0, 0.263},
+                          {4.0, 0.281}, {5.0, 0.291}, {10.0, 0.312}, {1e4, 1.0 / 3.0}};
+    for (const Case& c : cases) {
+        EXPECT_NEAR(cBarModel::TorsionConstant(c.ratio * 7.0, 7.0) / (c.ratio * 7.0 * 343.0), c.beta, 0.0006)
+            << "a/b " << c.ratio;
+        EXPECT_EQ(cBarModel::TorsionConstant(7.0, c.ratio * 7.0), cBarModel::TorsionConstant(c.ratio * 7.0, 7.0));
+    }
+    for (double ratio = 1.0; ratio < 30.0; ratio += 0.25) {
+        const double t = 1.0 / ratio;
+        const double roark = t * t * t * (1.0 / 3.0 - 0.21 * t * (1.0 - std::pow(t, 4) / 12.0));
+        EXPECT_NEAR(cBarModel::TorsionConstant(1.0, t) / roark, 1.0, 0.005) << "a/b " << ratio;
+    }
+}
+
+cBarModel Bar(double length, double width, double thickness, double density, double youngs, double eOverG)
+{
+    cBarModel bar;
+    bar.m_length = length;
+    bar.m_width = width;
+    bar.m_profile = {{0.0, thickness}, {length, thickness}};
+    bar.m_density = density;
+    bar.m_youngsModulus = youngs;
+    bar.m_eOverG = eOverG;
+    return bar;
+}
+
+// f_n = n / 2L sqrt(G K / (rho I_p)) of a uniform free bar, with I_p = w t (w^2 + t^2) / 12.
+TEST(BarModel, UniformBarTwistsAtTheHarmonicsOfItsShearWave)
+{
+    const cBarModel bars[] = {
+        Bar(460.0, 60.0, 20.0, 1082.0, 24e9, 6.0),
+        Bar(300.0, 40.0, 10.0, 2700.0, 69e9, 2.6),
+        Bar(200.0, 30.0, 30.0, 705.0, 12.6e9, 10.0),
+        Bar(400.0, 20.0, 35.0, 750.0, 12e9, 8.0),
+    };
+    for (const cBarModel& bar : bars) {
+        const double w = bar.m_width * 1e-3, t = bar.m_profile[0].thickness * 1e-3, length = bar.m_length * 1e-3;
+        const double speed = std::sqrt(bar.m_youngsModulus / bar.m_eOverG * cBarModel::TorsionConstant(w, t) /
+                                       (bar.m_density * w * t * (w * w + t * t) / 12.0));
+        const cBarModes modes = bar.SolveTorsion(6);
+        ASSERT_EQ(modes.frequencies.size(), 6u);
+        ASSERT_EQ(modes.shapes[0].size(), modes.nodes.size()) << "one angle a node";
+        for (int n = 1; n <= 6; ++n)
+            EXPECT_NEAR(modes.frequencies[n - 1] / (n * speed / (2.0 * length)), 1.0, 1e-6)
+                << bar.m_width << " x " << t * 1e3 << ", mode " << n;
+    }
+}
+
+// Two halves of different thickness: with the impedance Z = sqrt(G K rho I_p) and the wave
+// number k = 2 pi f / c of each, free ends make Z1 sin(k1 L1) cos(k2 L2) + Z2 cos(k1 L1)
+// sin(k2 L2) vanish.
+TEST(BarModel, SteppedBarTwistsAtTheRootsOfItsTwoHalvesEquation)
+{
+    cBarModel bar = Bar(460.0, 60.0, 20.0, 1082.0, 24e9, 6.0);
+    bar.m_profile = {{0, 22}, {190, 22}, {190, 12}, {460, 12}};
+    const double lengths[2] = {0.19, 0.27}, thicknesses[2] = {0.022, 0.012}, w = 0.06;
+    double impedance[2], speed[2];
+    for (int i = 0; i < 2; ++i) {
+        const double t = thicknesses[i];
+        const double gk = bar.m_youngsModulus / bar.m_eOverG * cBarModel::TorsionConstant(w, t);
+        const double inertia = bar.m_density * w * t * (w * w + t * t) / 12.0;
+        impedance[i] = std::sqrt(gk * inertia);
+        speed[i] = std::sqrt(gk / inertia);
+    }
+    auto equation = [&](double f) {
+        const double a = 2.0 * M_PI * f / speed[0] * lengths[0], b = 2.0 * M_PI * f / speed[1] * lengths[1];
+        return impedance[0] * std::sin(a) * std::cos(b) + impedance[1] * std::cos(a) * std::sin(b);
+    };
+    std::vector<double> roots;
+    for (double f = 1.0; roots.size() < 5; f += 1.0) {
+        if ((equation(f) < 0.0) == (equation(f + 1.0) < 0.0))
+            continue;
+        double lo = f, hi = f + 1.0;
+        for (int k = 0; k < 60; ++k)
+            ((equation(lo) < 0.0) == (equation(0.5 * (lo + hi)) < 0.0) ? lo : hi) = 0.5 * (lo + hi);
+        roots.push_back(0.5 * (lo + hi));
+    }
+    const cBarModes modes = bar.SolveTorsion(5);
+    ASSERT_EQ(modes.frequencies.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(Cents(modes.frequencies[i], roots[i]), 0.0, 0.001) << "mode " << i + 1;
+}
+
+// Sideways the width is the depth: a uniform bar bends in its own plane as the bar with
+// width and thickness exchanged bends across it.
+TEST(BarModel, SidewaysModesAreThoseOfTheBarTurnedOnItsSide)
+{
+    struct Case
+    {
+        cBarModel bar;
+        bool eulerBernoulli;
+    };
+    const Case cases[] = {
+        {Bar(460.0, 60.0, 20.0, 1082.0, 24e9, 6.0), false},
+        {Bar(460.0, 60.0, 20.0, 1082.0, 24e9, 6.0), true},
+        {Bar(300.0, 40.0, 10.0, 2700.0, 69e9, 2.6), false},
+        {Bar(350.0, 45.0, 18.0, 705.0, 12.6e9, 12.0), false},
+    };
+    for (const Case& c : cases) {
+        cBarModel bar = c.bar;
+        bar.m_eulerBernoulli = c.eulerBernoulli;
+        cBarModel turned = bar;
+        turned.m_width = bar.m_profile[0].thickness;
+        turned.m_profile = {{0.0, bar.m_width}, {bar.m_length, bar.m_width}};
+        const cBarModes sideways = bar.SolveLateral(5), across = turned.Solve(5);
+        ASSERT_EQ(sideways.frequencies.size(), 5u);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NEAR(sideways.frequencies[i] / across.frequencies[i], 1.0, 1e-9)
+                << bar.m_width << " x " << turned.m_width << ", mode " << i + 1;
+    }
+
+    // Stiffness and mass in the plane of the width both follow the thickness: a bar twice
+    // as thick everywhere sways at the same frequencies, whatever its profile.
+    cBarModel thick = Arched();
+    for (cProfilePoint& p : thick.m_profile)
+        p.thickness *= 2.0;
+    const cBarModes arched = Arched().SolveLateral(4), doubled = thick.SolveLateral(4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(doubled.frequencies[i] / arched.frequencies[i], 1.0, 1e-9) << "mode " << i + 1;
 }
 
 TEST(BarModel, CutSensitivityAgreesWithTheCutBarsModes)
@@ -161,6 +293,8 @@ TEST(BarModel, NoModesOfABarThatIsNone)
         cBarModel bar = Arched();
         broken[i](bar);
         EXPECT_TRUE(bar.Solve(3).frequencies.empty()) << "case " << i;
+        EXPECT_TRUE(bar.SolveTorsion(3).frequencies.empty()) << "case " << i;
+        EXPECT_TRUE(bar.SolveLateral(3).frequencies.empty()) << "case " << i;
     }
 }
 
