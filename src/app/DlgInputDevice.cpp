@@ -1,4 +1,5 @@
 #include "app/DlgInputDevice.h"
+#include "dsp/ReadingSettings.h"
 
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -28,9 +29,8 @@ cDlgInputDevice::cDlgInputDevice(const std::vector<std::string>& devices,
     grid->Add(text("Abtastrate:"), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     m_sampleRateBox = new wxComboBox(box, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0,
                                      nullptr, wxCB_READONLY);
-    for (const char* rate : {"8000", "11025", "16000", "22050", "32000", "44100", "48000",
-                             "96000", "176400", "192000", "352800", "384000"})
-        m_sampleRateBox->Append(rate);
+    for (uint32_t rate : cReadingSettings::kDeviceRates)
+        m_sampleRateBox->Append(wxString::Format("%u", rate));
     m_sampleRateBox->SetStringSelection(wxString::Format("%d", m_sampleRate));
     grid->Add(m_sampleRateBox, 0, wxALIGN_CENTER_VERTICAL, 5);
     grid->Add(text("Hz", wxALIGN_CENTRE_HORIZONTAL), 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/ReadingSettings.h"
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/spinctrl.h>
@@ -11,8 +12,8 @@
 class cDlgReferencePitch : public wxDialog
 {
 public:
-    static constexpr double kLowest = 400.0;
-    static constexpr double kHighest = 480.0;
+    static constexpr double kLowest = cReadingSettings::kLowestReferencePitch;
+    static constexpr double kHighest = cReadingSettings::kHighestReferencePitch;
 
     explicit cDlgReferencePitch(double pitch);
     ~cDlgReferencePitch() override;

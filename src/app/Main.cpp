@@ -3,6 +3,7 @@
 #include "app/BenchPanel.h"
 #include "app/LiveInput.h"
 #include "app/MenuId.h"
+#include "dsp/TuningTarget.h"
 #include "app/ProjectPanel.h"
 #include "audio/AudioRecorder.h"
 #include "plot/InstrumentChart.h"
@@ -63,12 +64,28 @@ std::vector<MenuEntry> MenuTable()
         {&M::m_menuFile, 0, L"", L"", wxITEM_SEPARATOR, nullptr},
         {&M::m_menuFile, MenuExit, L"&Beenden\tCtrl+Q", L"Programm beenden.", wxITEM_NORMAL, &M::OnMenuExit},
     };
-    static const wxString sizeLabels[] = {"2048", "4096", "8192", "16384", "32768", "65536", "131072",
-                                          "262144", "524288", "1048576"};
+    // The labels of the allowed values, from the one list of each; kept for the program's life,
+    // as the table's other labels are.
+    static const std::vector<std::wstring> labels = [] {
+        std::vector<std::wstring> made;
+        for (int id = MenuFftSizeFirst; id <= MenuFftSizeLast; ++id)
+            made.push_back(std::to_wstring(FftSizeOfItem(id)));
+        for (double floor : cReadingSettings::kLevelFloors)
+            made.push_back(L"-" + std::to_wstring(static_cast<int>(floor)) + L" dB");
+        auto target = [](const wchar_t* name, const std::vector<double>& ratios) {
+            return name + wxString::FromUTF8(cTuningTarget::Format(ratios)).ToStdWstring();
+        };
+        made.push_back(target(L"Marimba, Vibraphon ", cTuningTarget::kMarimba));
+        made.push_back(target(L"Xylophon ", cTuningTarget::kXylophone));
+        return made;
+    }();
     for (int id = MenuFftSizeFirst; id <= MenuFftSizeLast; ++id) {
-        table.push_back({&M::m_menuFftSize, id, sizeLabels[id - MenuFftSizeFirst].wc_str(), L"", wxITEM_RADIO,
-                         &M::OnMenuFftSize});
+        table.push_back({&M::m_menuFftSize, id, labels[static_cast<std::size_t>(id - MenuFftSizeFirst)].c_str(), L"",
+                         wxITEM_RADIO, &M::OnMenuFftSize});
     }
+    static_assert(MenuFloor20 - MenuFloor60 + 1 == cReadingSettings::kLevelFloors.size());
+    const std::size_t floorLabels = MenuFftSizeLast - MenuFftSizeFirst + 1;
+    const std::size_t targetLabels = floorLabels + cReadingSettings::kLevelFloors.size();
     const MenuEntry settings[] = {
         {&M::m_menuFftWindow, MenuWindowRectangular, L"Rechteck", L"", wxITEM_RADIO, &M::OnMenuFftWindow},
         {&M::m_menuFftWindow, MenuWindowHann, L"Hanning", L"", wxITEM_RADIO, &M::OnMenuFftWindow},
@@ -76,12 +93,12 @@ std::vector<MenuEntry> MenuTable()
         {&M::m_menuFft, 0, L"FFT Größe", L"", wxITEM_NORMAL, nullptr, &M::m_menuFftSize},
         {&M::m_menuFft, 0, L"FFT Fenster", L"", wxITEM_NORMAL, nullptr, &M::m_menuFftWindow},
         {&M::m_menuLevelFloor, MenuFloorOff, L"Aus", L"", wxITEM_RADIO, &M::OnMenuLevelFloor},
-        {&M::m_menuLevelFloor, MenuFloor60, L"-60 dB", L"", wxITEM_RADIO, &M::OnMenuLevelFloor},
-        {&M::m_menuLevelFloor, MenuFloor40, L"-40 dB", L"", wxITEM_RADIO, &M::OnMenuLevelFloor},
-        {&M::m_menuLevelFloor, MenuFloor20, L"-20 dB", L"", wxITEM_RADIO, &M::OnMenuLevelFloor},
+        {&M::m_menuLevelFloor, MenuFloor60, labels[floorLabels].c_str(), L"", wxITEM_RADIO, &M::OnMenuLevelFloor},
+        {&M::m_menuLevelFloor, MenuFloor40, labels[floorLabels + 1].c_str(), L"", wxITEM_RADIO, &M::OnMenuLevelFloor},
+        {&M::m_menuLevelFloor, MenuFloor20, labels[floorLabels + 2].c_str(), L"", wxITEM_RADIO, &M::OnMenuLevelFloor},
         {&M::m_menuTarget, MenuTargetNone, L"Kein Stimmziel", L"", wxITEM_RADIO, &M::OnMenuTarget},
-        {&M::m_menuTarget, MenuTargetMarimba, L"Marimba, Vibraphon 1 : 4 : 10", L"", wxITEM_RADIO, &M::OnMenuTarget},
-        {&M::m_menuTarget, MenuTargetXylophone, L"Xylophon 1 : 3 : 6", L"", wxITEM_RADIO, &M::OnMenuTarget},
+        {&M::m_menuTarget, MenuTargetMarimba, labels[targetLabels].c_str(), L"", wxITEM_RADIO, &M::OnMenuTarget},
+        {&M::m_menuTarget, MenuTargetXylophone, labels[targetLabels + 1].c_str(), L"", wxITEM_RADIO, &M::OnMenuTarget},
         {&M::m_menuTarget, MenuTargetCustom, L"Eigene Verhältnisse …", L"", wxITEM_RADIO, &M::OnMenuTarget},
         {&M::m_menuSettings, MenuInputDevice, L"&Eingabegerät", L"Audio-Eingabegerät auswählen.", wxITEM_NORMAL,
          &M::OnMenuInputDevice},
@@ -281,18 +298,17 @@ void cMain::ShowSettings()
     // A provisional reading is a fit of decaying tones: fine frequency makes it.
     m_menuBar->Check(MenuProvisional, m_settings.provisional);
     m_menuBar->Enable(MenuProvisional, reading.fineFrequency);
-    const int floor = reading.levelFloor == 60.0 ? MenuFloor60
-                      : reading.levelFloor == 40.0 ? MenuFloor40
-                      : reading.levelFloor == 20.0 ? MenuFloor20
-                                                   : MenuFloorOff;
+    int floor = MenuFloorOff;
+    for (std::size_t k = 0; k < cReadingSettings::kLevelFloors.size(); ++k)
+        floor = reading.levelFloor == cReadingSettings::kLevelFloors[k] ? MenuFloor60 + static_cast<int>(k) : floor;
     m_menuBar->Check(floor, true);
     m_menuBar->Check(MenuRetriggerAfterTail, m_settings.retriggerAfterTail);
     // The bar on the bench reads against its own target: the menu shows that one alone.
     const bool benchTarget = m_bench && m_bench->m_onBench && !m_bench->m_bar.ratios.empty();
     const std::vector<double>& ratios = benchTarget ? m_bench->m_bar.ratios : reading.targetRatios;
     const int target = ratios.empty()                                     ? MenuTargetNone
-                       : ratios == std::vector<double>{1.0, 4.0, 10.0} ? MenuTargetMarimba
-                       : ratios == std::vector<double>{1.0, 3.0, 6.0}  ? MenuTargetXylophone
+                       : ratios == cTuningTarget::kMarimba            ? MenuTargetMarimba
+                       : ratios == cTuningTarget::kXylophone          ? MenuTargetXylophone
                                                                        : MenuTargetCustom;
     m_menuBar->Check(target, true);
     for (int id = MenuTargetNone; id <= MenuTargetCustom; ++id)

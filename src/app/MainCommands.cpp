@@ -9,6 +9,7 @@
 #include "app/DlgTargetRatios.h"
 #include "app/LiveInput.h"
 #include "app/MenuId.h"
+#include "dsp/TuningTarget.h"
 #include "app/ProjectPanel.h"
 #include "app/DlgInputDevice.h"
 #include "audio/SoundFile.h"
@@ -151,13 +152,13 @@ void cMain::OnMenuProvisional(wxCommandEvent&)
 
 void cMain::OnMenuLevelFloor(wxCommandEvent& event)
 {
-    switch (event.GetId()) {
-    case MenuFloorOff: m_settings.reading.levelFloor = cReadingSettings::kNoLevelFloor; break;
-    case MenuFloor60: m_settings.reading.levelFloor = 60.0; break;
-    case MenuFloor40: m_settings.reading.levelFloor = 40.0; break;
-    case MenuFloor20: m_settings.reading.levelFloor = 20.0; break;
-    default: return;
-    }
+    const int id = event.GetId();
+    if (id == MenuFloorOff)
+        m_settings.reading.levelFloor = cReadingSettings::kNoLevelFloor;
+    else if (id >= MenuFloor60 && id <= MenuFloor20)
+        m_settings.reading.levelFloor = cReadingSettings::kLevelFloors[static_cast<std::size_t>(id - MenuFloor60)];
+    else
+        return;
     ShowSettings();
     ApplyReading();
 }
@@ -198,8 +199,8 @@ void cMain::OnMenuTarget(wxCommandEvent& event)
 {
     switch (event.GetId()) {
     case MenuTargetNone: SetTargetRatios({}); break;
-    case MenuTargetMarimba: SetTargetRatios({1.0, 4.0, 10.0}); break;
-    case MenuTargetXylophone: SetTargetRatios({1.0, 3.0, 6.0}); break;
+    case MenuTargetMarimba: SetTargetRatios(cTuningTarget::kMarimba); break;
+    case MenuTargetXylophone: SetTargetRatios(cTuningTarget::kXylophone); break;
     case MenuTargetCustom: {
         cDlgTargetRatios dialog(m_settings.customRatios);
         // Cancelled, the target in use stays, and so does its mark in the menu.
@@ -214,8 +215,7 @@ void cMain::SetTargetRatios(const std::vector<double>& ratios)
 {
     if (!cReadingSettings::AreTargetRatios(ratios))
         return;
-    const bool offered = ratios.empty() || ratios == std::vector<double>{1.0, 4.0, 10.0} ||
-                         ratios == std::vector<double>{1.0, 3.0, 6.0};
+    const bool offered = ratios.empty() || ratios == cTuningTarget::kMarimba || ratios == cTuningTarget::kXylophone;
     if (!offered)
         m_settings.customRatios = ratios;
     m_settings.reading.targetRatios = ratios;

@@ -155,7 +155,7 @@ void cReadingPanel::Show(const cReadingSettings& settings, const std::vector<cPa
                 fundamental = &partial;
         m_noteText->SetLabel(wxString::FromUTF8(note.name));
         if (fundamental) {
-            m_noteText->SetForegroundColour(std::fabs(fundamental->targetCents) < 5.0 ? wxColour(0, 255, 0, 255)
+            m_noteText->SetForegroundColour(std::fabs(fundamental->targetCents) < cNoteTable::kInTuneCents ? wxColour(0, 255, 0, 255)
                                                                                      : wxColour(255, 0, 0, 255));
             m_centText->SetLabel(wxString::FromUTF8(fundamental->targetCentText));
         } else {
@@ -168,7 +168,7 @@ void cReadingPanel::Show(const cReadingSettings& settings, const std::vector<cPa
         // Mains hum is never the note of the bar.
         const cPartial& lowest = *bar;
         // Decided on the unrounded deviation: +4.996 is in tune though it reads +5.00.
-        m_noteText->SetForegroundColour(std::fabs(lowest.cents) < 5.0 ? wxColour(0, 255, 0, 255)
+        m_noteText->SetForegroundColour(std::fabs(lowest.cents) < cNoteTable::kInTuneCents ? wxColour(0, 255, 0, 255)
                                                                         : wxColour(255, 0, 0, 255));
         m_noteText->SetLabel(wxString::FromUTF8(lowest.noteText));
         m_centText->SetLabel(wxString::FromUTF8(lowest.centText));
@@ -215,7 +215,7 @@ void cReadingPanel::ShowTargets(const std::vector<double>& ratios, const std::ve
         const wxString label = wxString::Format(L"%g\u00d7  ", ratio);
         if (answer) {
             text->SetLabel(label + wxString::FromUTF8(answer->targetCentText) + (overdriven ? kDoubtMark : L""));
-            text->SetForegroundColour(std::fabs(answer->targetCents) < 5.0 ? wxColour(0, 160, 0)
+            text->SetForegroundColour(std::fabs(answer->targetCents) < cNoteTable::kInTuneCents ? wxColour(0, 160, 0)
                                                                            : wxColour(255, 0, 0));
         } else {
             text->SetLabel(label + L"\u2013");

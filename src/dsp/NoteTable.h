@@ -19,6 +19,9 @@ struct cNote
 class cNoteTable
 {
 public:
+    // A partial within this many cents of its note or target is shown in tune (green).
+    static constexpr double kInTuneCents = 5.0;
+
     explicit cNoteTable(double referencePitch);
 
     cNote NearestNote(double frequency) const;

@@ -74,6 +74,9 @@ std::string Written(double ratio)
 
 } // namespace
 
+const std::vector<double> cTuningTarget::kMarimba = {1.0, 4.0, 10.0};
+const std::vector<double> cTuningTarget::kXylophone = {1.0, 3.0, 6.0};
+
 bool cTuningTarget::Parse(const std::string& text, std::vector<double>& ratios, std::string& error)
 {
     std::vector<double> parsed;

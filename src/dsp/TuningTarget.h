@@ -12,6 +12,10 @@ struct cPartial;
 class cTuningTarget
 {
 public:
+    // The targets the program offers by name.
+    static const std::vector<double> kMarimba;    // and vibraphone: 1 : 4 : 10
+    static const std::vector<double> kXylophone;  // 1 : 3 : 6
+
     // "1 : 4 : 10": 1 to 8 positive numbers, the first 1, strictly ascending, "." or one ","
     // as the decimal separator ("1 : 3,9 : 9,8"). Otherwise false, with a German message
     // naming the problem.

@@ -1,4 +1,5 @@
 #include "plot/InstrumentChart.h"
+#include "dsp/NoteTable.h"
 
 #include <wx/dcclient.h>
 
@@ -119,8 +120,9 @@ void cInstrumentChart::Render(wxDC& dc)
     // The band in which a partial is in tune, and the target line in it.
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxColour(205, 240, 205)));
-    const int bandTop = Row(5.0, size.y);
-    dc.DrawRectangle(kMarginLeft, bandTop, size.x - kMarginLeft - kMarginRight, Row(-5.0, size.y) - bandTop);
+    const int bandTop = Row(cNoteTable::kInTuneCents, size.y);
+    dc.DrawRectangle(kMarginLeft, bandTop, size.x - kMarginLeft - kMarginRight,
+                     Row(-cNoteTable::kInTuneCents, size.y) - bandTop);
     dc.SetPen(wxPen(wxColour(120, 120, 120), 1, wxPENSTYLE_DOT));
     dc.DrawLine(kMarginLeft, Row(0.0, size.y), size.x - kMarginRight, Row(0.0, size.y));
     dc.SetTextForeground(*wxBLACK);
