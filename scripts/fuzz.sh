@@ -37,11 +37,10 @@ case "$1" in
     *) [ -d "$corpora/$1" ] || { echo "no such target: $1 (scripts/fuzz.sh --list)" >&2; exit 2; } ;;
 esac
 
-zelomar_install "${ZELOMAR_PACKAGES[@]}" clang-14 libclang-rt-14-dev nlohmann-json3-dev
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+zelomar_install "${ZELOMAR_PACKAGES[@]}" clang-14 libclang-rt-14-dev nlohmann-json3-dev ccache
+zelomar_compiler_cache
 CC=clang-14 CXX=clang++-14 cmake -S "$ZELOMAR_ROOT" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZELOMAR_TESTS=OFF -DZELOMAR_FUZZ=ON "${launcher[@]}" >/dev/null
+    -DZELOMAR_TESTS=OFF -DZELOMAR_FUZZ=ON "$ZELOMAR_LAUNCHER" >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" --target fuzzers
 
 # A report ends the run; a leak is one too, except those of system libraries listed in
