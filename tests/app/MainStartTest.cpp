@@ -29,6 +29,8 @@
 #include "support/Keys.h"
 #include "support/MainDriver.h"
 #include "support/MainWindow.h"
+
+#include <wx/filename.h>
 #include "support/WxEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -341,6 +343,23 @@ TEST_F(MainWindow, EverySettingIsRememberedAcrossStarts)
     EXPECT_EQ(main->m_sampleRate, 44100u);
 }
 
+// The window started on a settings file of these lines, written while no window is open:
+// a window writes its own settings when it closes or has stayed put a moment, and its folder
+// only then.
+cMain* StartWith(cMain*& main, const wxString& lines)
+{
+    EXPECT_TRUE(DestroyAndWait(main));
+    wxFileName::Mkdir(wxPathOnly(cMain::SettingsPath()), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    {
+        wxFile file(cMain::SettingsPath(), wxFile::write);
+        file.Write(lines);
+    }
+    main = new cMain();
+    main->Show();
+    EXPECT_TRUE(zelomar::test::PumpUntilDrawn(*main));
+    return main;
+}
+
 TEST_F(MainWindow, ASettingThatCannotBeReadAloneFallsBackAndIsNamed)
 {
     struct Damage
@@ -361,15 +380,11 @@ TEST_F(MainWindow, ASettingThatCannotBeReadAloneFallsBackAndIsNamed)
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.line);
-        {
-            // Every other setting valid and away from its default; the damaged one last, so
-            // it replaces its valid line.
-            wxFile file(cMain::SettingsPath(), wxFile::write);
-            file.Write("fftSize=16384\nwindow=hamming\nsampleRate=44100\nlevel=20\n"
-                       "referencePitch=440.0\ntarget=1 : 3 : 6\nlevelFloor=60\n"
-                       "fineFrequency=1\n" + wxString(damage.line) + "\n");
-        }
-        cMain* main = Restart(m_main);
+        // Every other setting valid and away from its default; the damaged one last, so it
+        // replaces its valid line.
+        cMain* main = StartWith(m_main, "fftSize=16384\nwindow=hamming\nsampleRate=44100\nlevel=20\n"
+                                        "referencePitch=440.0\ntarget=1 : 3 : 6\nlevelFloor=60\n"
+                                        "fineFrequency=1\n" + wxString(damage.line) + "\n");
         const wxString message = main->m_statusBar->GetStatusText(0);
         EXPECT_EQ(message, wxString(L"Einstellung zurückgesetzt: ") + damage.named);
         const wxString key = wxString(damage.line).BeforeFirst('=');
@@ -387,11 +402,7 @@ TEST_F(MainWindow, ASettingThatCannotBeReadAloneFallsBackAndIsNamed)
     }
 
     // Not a settings file at all: each line that does not parse is left out, the rest stays.
-    {
-        wxFile file(cMain::SettingsPath(), wxFile::write);
-        file.Write(wxString("\x01\x02[[[\nfftSize=8192\n\xff\xfe garbage\n", wxConvISO8859_1));
-    }
-    cMain* main = Restart(m_main);
+    cMain* main = StartWith(m_main, wxString("\x01\x02[[[\nfftSize=8192\n\xff\xfe garbage\n", wxConvISO8859_1));
     EXPECT_EQ(main->m_fftSize, 8192u);
     EXPECT_TRUE(main->IsShown());
 }
