@@ -27,8 +27,10 @@ dpkg -i "$deb"
 test -x /usr/bin/zelomar
 test -f /usr/share/man/man1/zelomar.1.gz
 test -f /usr/share/doc/zelomar/copyright
-# The command line answers without a display.
-env -u DISPLAY /usr/bin/zelomar --help | grep -q -- "--analyze DATEI"
+# The command line answers without a display. Read whole first: the usage is longer than a
+# pipe's first write, and grep -q leaving after its match would end the writer with SIGPIPE.
+usage=$(env -u DISPLAY /usr/bin/zelomar --help)
+grep -q -- "--analyze DATEI" <<< "$usage"
 grep -q "^Categories=.*Audio" /usr/share/applications/zelomar.desktop
 test -f /usr/share/icons/hicolor/scalable/apps/zelomar.svg
 # Started and still up after three seconds: timeout ends it with 124.
