@@ -356,7 +356,8 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
                    std::to_string(reading.targetRatios.size()) + " Verhältnisse; es braucht je eine.";
     }
     if (options.mode == "--tube") {
-        const cNote* note = cNoteTable(reading.referencePitch).Find(options.file);
+        const cNoteTable notes(reading.referencePitch);
+        const cNote* note = notes.Find(options.file);
         if (!note)
             return "--tube: \"" + options.file + "\" ist kein Ton von A0 bis C8 wie F4, Fis4, F#4, GES4 oder H3.";
         if (!diameterGiven)
