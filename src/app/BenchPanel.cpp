@@ -72,15 +72,9 @@ void cBenchPanel::Show(const cReadingSettings& settings, const std::vector<cPart
         Say(L"Ohne Sollton kein Schritt: den Sollton unter \u201eStab \u2026\u201c eintragen.");
         return;
     }
-    // Each target's partial as the reading assigned it; 0 where none answered.
     const std::vector<double>& ratios = settings.targetRatios;
-    std::vector<double> measured(ratios.size(), 0.0);
-    for (const cPartial& partial : partials) {
-        const auto r = std::find(ratios.begin(), ratios.end(), partial.targetRatio);
-        if (partial.targetRatio != 0.0 && r != ratios.end())
-            measured[static_cast<std::size_t>(r - ratios.begin())] = partial.frequency;
-    }
-    m_step = cBarHint::Next(m_bar.Model(), measured, ratios, settings.intendedNote, tolerance);
+    m_step = cBarHint::Next(m_bar.Model(), cSession::Measured(partials, ratios), ratios, settings.intendedNote,
+                            tolerance);
     if (m_step.cents.empty()) {
         m_view->Set(m_bar.Model(), m_step, ratios);
         Say(reason.empty() ? wxString(L"Kein Grundton beim Sollton gefunden.")

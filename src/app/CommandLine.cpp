@@ -755,14 +755,9 @@ int Listen(const Options& options, std::ostream& out, std::ostream& err,
             for (const cWarning& warning : strike.analysis->m_warnings)
                 err << (warning.code == "clipped" ? "" : "zelomar: " + warning.message + "\n");
             if (strike.hasStep && !strike.provisional) {
-                std::vector<double> measured(reading.targetRatios.size(), 0.0);
-                for (const cPartial& p : strike.analysis->m_partials) {
-                    const auto r = std::find(reading.targetRatios.begin(), reading.targetRatios.end(), p.targetRatio);
-                    if (p.targetRatio != 0.0 && r != reading.targetRatios.end())
-                        measured[static_cast<std::size_t>(r - reading.targetRatios.begin())] = p.frequency;
-                }
                 if (far.empty())
-                    PrintHintText(out, reading, session.m_bar.tolerance, measured,
+                    PrintHintText(out, reading, session.m_bar.tolerance,
+                                  cSession::Measured(strike.analysis->m_partials, reading.targetRatios),
                                   cNoteTable(reading.referencePitch).NearestNote(reading.intendedNote), strike.step,
                                   session.m_bar.length);
                 else

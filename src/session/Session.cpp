@@ -150,6 +150,17 @@ bool cSession::ShapeKnown() const
            model.m_density > 0.0 && model.m_eOverG > 0.0;
 }
 
+std::vector<double> cSession::Measured(const std::vector<cPartial>& partials, const std::vector<double>& ratios)
+{
+    std::vector<double> measured(ratios.size(), 0.0);
+    for (const cPartial& partial : partials) {
+        const auto r = std::find(ratios.begin(), ratios.end(), partial.targetRatio);
+        if (partial.targetRatio != 0.0 && r != ratios.end())
+            measured[static_cast<std::size_t>(r - ratios.begin())] = partial.frequency;
+    }
+    return measured;
+}
+
 cReader& cSession::ReaderFor(const cReadingSettings& settings)
 {
     if (!m_reader)
@@ -223,15 +234,9 @@ void cSession::ReadCapture()
 
     // Read at the bins' centres, a step would miss by cents.
     if (ShapeKnown() && settings.intendedNote > 0.0 && settings.fineFrequency) {
-        // Each target's partial as the reading assigned it; 0 where none answered.
         const std::vector<double>& ratios = settings.targetRatios;
-        std::vector<double> measured(ratios.size(), 0.0);
-        for (const cPartial& partial : reader.m_analysis.m_partials) {
-            const auto r = std::find(ratios.begin(), ratios.end(), partial.targetRatio);
-            if (partial.targetRatio != 0.0 && r != ratios.end())
-                measured[static_cast<std::size_t>(r - ratios.begin())] = partial.frequency;
-        }
-        strike.step = cBarHint::Next(m_bar.Model(), measured, ratios, settings.intendedNote, m_bar.tolerance);
+        strike.step = cBarHint::Next(m_bar.Model(), Measured(reader.m_analysis.m_partials, ratios), ratios,
+                                     settings.intendedNote, m_bar.tolerance);
         strike.hasStep = !strike.step.cents.empty();
         m_step = strike.step;
     }

@@ -70,6 +70,9 @@ public:
     cReadingSettings ReadingInUse() const { return ReadingOver(m_settings); }
     // The bar on the bench has length, width, profile and material: enough for the model.
     bool ShapeKnown() const;
+    // Each target's partial as the reading assigned it, in the order of `ratios`; 0 where
+    // none answered.
+    static std::vector<double> Measured(const std::vector<cPartial>& partials, const std::vector<double>& ratios);
 
     std::function<void(const cStrike&)> m_onStrike;
     // A change of the input's state worth telling: listening, a strike caught, the device
