@@ -78,7 +78,6 @@ void cLiveInput::Tick()
     const auto now = std::chrono::steady_clock::now();
     const double seconds = std::chrono::duration<double>(now - m_lastTick).count();
     m_lastTick = now;
-    m_input.Tick();
     const cAudioRecorder& recorder = *m_input.m_recorder;
     m_inputMeter->Feed(recorder.m_inputPeak.load(std::memory_order_relaxed), seconds);
 

@@ -31,7 +31,7 @@ public:
     {
         return m_input.Restart(device, rate, length);
     }
-    // The meter, the progress and the device watch, every tick.
+    // The meter and the progress, every tick; the device watch is the session's.
     void Tick();
     // What is wrong with the input, for the status line; empty while samples flow from the
     // device asked for.

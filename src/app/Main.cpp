@@ -141,8 +141,7 @@ std::vector<MenuEntry> MenuTable()
 } // namespace
 
 cMain::cMain()
-    : wxFrame(nullptr, wxID_ANY, "Zelomar", wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
-      m_reader(cReadingSettings())
+    : wxFrame(nullptr, wxID_ANY, "Zelomar", wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame")
 {
     SetSizeHints(800, 600);
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
@@ -371,6 +370,9 @@ void cMain::BuildLayout()
         SaveSettings();
     };
     m_session.m_onStatus = [this](const std::string&) { ShowStatus(); };
+    m_session.m_onStrike = [this](const cSession::cStrike& strike) { OnStrike(strike); };
+    m_session.m_onProvisionalGone = [this] { DropProvisional(); };
+    m_session.m_onCapture = [this](const std::vector<double>& capture) { return OnCapture(capture); };
     m_recorder = m_session.m_input.m_recorder.get();
     m_levelSlider = m_live->m_levelSlider;
     m_levelText = m_live->m_levelText;

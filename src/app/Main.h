@@ -128,11 +128,14 @@ public:
 
     // Everything the user has chosen; the menus, the slider and the units show it.
     cSettings m_settings;
+    // The tuning session: the live input, the reading of each capture, the open project and
+    // the bar on the bench are its; the window shows what it tells.
+    cSession m_session;
     // While it waits for the reference tone, the next capture measures the device's clock
     // instead of being shown.
     cClockCalibration m_calibration;
     // The engine of live captures, made from m_settings.reading.
-    cReader m_reader;
+    cReader& m_reader = m_session.m_reader;
     std::unique_ptr<cFFT>& m_fft = m_reader.m_fft;
     std::unique_ptr<cNoteTable>& m_noteTable = m_reader.m_noteTable;
     cAnalysis& m_analysis = m_reader.m_analysis;
@@ -182,19 +185,14 @@ public:
     Shown m_shown;
     // Captures the cycle showed, and those it took and dropped (too short for a spectrum).
     uint64_t m_capturesShown = 0;
-    uint64_t m_capturesDropped = 0;
-    // The provisional reading ("Sofortanzeige") of the capture under way: the start copied
-    // from the recorder, which capture that was (cAudioRecorder::CopyStart), and whether the
-    // reading displays show it. It is never the strike shown: nothing stores or saves it.
-    std::vector<double> m_provisional;
-    uint64_t m_provisionalOf = 0;
+    uint64_t& m_capturesDropped = m_session.m_capturesDropped;
+    // The reading displays show the provisional reading ("Sofortanzeige") of the capture
+    // under way. It is never the strike shown: nothing stores or saves it.
     bool m_provisionalShown = false;
     // "Speichern" asked for while the reading was provisional: the strike is stored once
     // its capture is whole and read.
     bool m_storeWhenWhole = false;
 
-    // The tuning session: the window's live input, open project and bar on the bench are its.
-    cSession m_session;
     std::unique_ptr<cLiveInput> m_live;
     // The guide under "Hilfe", made when first asked for; a child window, gone with this one.
     cDlgGuide* m_guide = nullptr;
@@ -294,15 +292,21 @@ private:
     // The bar on the bench into the project, to be there again when it is next opened.
     void RememberBench();
 
-    // The provisional reading of the capture under way, once enough of it has come, in the
-    // reading displays; the plots stay with the strike shown.
-    void ShowProvisional();
+    // What the session tells: a strike read, whole or its start; a whole capture before it is
+    // read, which may be the reference tone to calibrate with.
+    void OnStrike(const cSession::cStrike& strike);
+    bool OnCapture(const std::vector<double>& capture);
+    // The provisional reading of the capture under way in the reading displays; the plots
+    // stay with the strike shown.
+    void ShowProvisional(const cSession::cStrike& strike);
     // The reading displays back to the strike shown.
     void DropProvisional();
     // "Speichern" and "Aufnahme speichern" as the strike shown and the reading displays allow.
     void EnableSaving();
     // Reads m_capture under `settings` and draws every display from it.
     void ShowCapture(const cReadingSettings& settings, const Origin& origin, int64_t storedId = 0);
+    // Every display drawn from m_capture as `reader` has just read it.
+    void ShowReading(const cReader& reader, const cReadingSettings& settings, const Origin& origin, int64_t storedId);
     // Why the strike shown gets no step from the hint; empty when it may.
     wxString NoStepReason() const;
     // The hint for the strike shown, or its deviations and why there is no step.
@@ -327,8 +331,6 @@ private:
     // What the status line says while calibrating: what to strike, or why the last strike
     // was no reference.
     wxString m_calibrationStatus;
-    // Where the recorder hands a capture over; swapped into m_capture once it is shown.
-    std::vector<double> m_incoming;
     // The settings that could not be read at start and were reset to their defaults.
     std::vector<wxString> m_settingsReset;
     // Nothing is saved while the window is built or taken down.

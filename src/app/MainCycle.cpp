@@ -18,36 +18,40 @@ void cMain::OnTimer(wxTimerEvent& event)
 {
     event.Skip();
     m_live->Tick();
+    // The window's settings are the ones in use. While the next capture measures the
+    // device's clock, nothing is read provisionally.
+    m_session.m_settings = m_settings.reading;
+    m_session.SetProvisional(m_settings.provisional && !m_calibration.Calibrating());
+    m_session.Tick();
+}
 
-    // Taking the capture re-arms the recorder.
-    float level = -1.0f;
-    if (!m_recorder->TakeCapture(m_incoming, &level)) {
-        ShowProvisional();
-        return;
-    }
-    // A capture cut short by a change of settings has too few samples for a spectrum; the
-    // capture shown stays as it is.
-    if (m_incoming.size() < m_fftSize) {
-        ++m_capturesDropped;
-        DropProvisional();
-        return;
-    }
+bool cMain::OnCapture(const std::vector<double>& capture)
+{
     // The device in use may have changed under the recorder (a fallback to the default one).
     FollowDeviceClock();
-    if (m_calibration.Calibrating()) {
-        Calibrate(m_incoming);
+    m_session.m_settings = m_settings.reading;
+    if (!m_calibration.Calibrating())
+        return true;
+    Calibrate(capture);
+    return false;
+}
+
+void cMain::OnStrike(const cSession::cStrike& strike)
+{
+    if (strike.provisional) {
+        ShowProvisional(strike);
         return;
     }
-    m_capture.swap(m_incoming);
+    m_capture = m_session.m_capture;
     m_enginePending = false;
     ++m_capturesShown;
     Origin origin;
-    origin.level = level;
+    origin.level = strike.level;
     if (m_bench->m_onBench) {
         origin.bar = m_bench->m_bar.name;
         origin.steps = m_bench->m_bar.history.size();
     }
-    ShowCapture(ReadingInUse(), origin);
+    ShowReading(m_session.m_reader, strike.settings, origin, 0);
     if (m_storeWhenWhole) {
         m_storeWhenWhole = false;
         // Outside the timer's event: storing may ask for the bar's name in a modal dialog.
@@ -58,19 +62,9 @@ void cMain::OnTimer(wxTimerEvent& event)
     }
 }
 
-void cMain::ShowProvisional()
+void cMain::ShowProvisional(const cSession::cStrike& strike)
 {
-    // A provisional reading goes with its capture: emptied by a restart, or forgotten with a
-    // lost device.
-    if (m_provisionalShown && !m_recorder->StillCapturing(m_provisionalOf))
-        DropProvisional();
-    const cReadingSettings settings = ReadingInUse();
-    if (!m_settings.provisional || !settings.fineFrequency || m_calibration.Calibrating() ||
-        !m_recorder->CopyStart(cAnalysis::kProvisionalLength, m_provisionalOf, m_provisional))
-        return;
-    cReader& reader = ReaderFor(settings);
-    reader.ReadProvisional(m_provisional);
-    m_reading->Show(settings, reader.m_analysis.m_partials, cStrikeTrigger::Clipped(m_provisional));
+    m_reading->Show(strike.settings, strike.analysis->m_partials, strike.clipped);
     m_provisionalShown = true;
     EnableSaving();
     ShowStatus();
@@ -114,6 +108,13 @@ cReader& cMain::ReaderFor(const cReadingSettings& settings)
 
 void cMain::ShowCapture(const cReadingSettings& settings, const Origin& origin, int64_t storedId)
 {
+    cReader& reader = ReaderFor(settings);
+    reader.Read(m_capture);
+    ShowReading(reader, settings, origin, storedId);
+}
+
+void cMain::ShowReading(const cReader& reader, const cReadingSettings& settings, const Origin& origin, int64_t storedId)
+{
     m_provisionalShown = false;
     const std::size_t n = m_capture.size();
     const double dt = 1.0 / static_cast<double>(settings.sampleRate);
@@ -128,8 +129,6 @@ void cMain::ShowCapture(const cReadingSettings& settings, const Origin& origin, 
     m_liveAudioSeries->m_xMax = static_cast<double>(n) * dt;
     m_liveAudioPlot->ReplaceSeries(0, *m_liveAudioSeries);
 
-    cReader& reader = ReaderFor(settings);
-    reader.Read(m_capture);
     const cAnalysis& analysis = reader.m_analysis;
     const std::vector<double>& spectrum = analysis.m_spectrum;
     const double binWidth = reader.m_fft->m_binWidth;

@@ -163,11 +163,9 @@ std::vector<double> cSession::Measured(const std::vector<cPartial>& partials, co
 
 cReader& cSession::ReaderFor(const cReadingSettings& settings)
 {
-    if (!m_reader)
-        m_reader = std::make_unique<cReader>(settings);
-    else if (!(settings == m_reader->m_settings))
-        m_reader->Apply(settings);
-    return *m_reader;
+    if (!(settings == m_reader.m_settings))
+        m_reader.Apply(settings);
+    return m_reader;
 }
 
 void cSession::Tell(const std::string& text)
@@ -187,15 +185,38 @@ void cSession::Tick()
     if (capturing && !m_capturing)
         Tell("Anschlag \u2013 Aufnahme l\u00e4uft \u2026");
     m_capturing = capturing;
-    if (!m_input.m_recorder->TakeCapture(m_incoming)) {
+    // Taking the capture re-arms the recorder.
+    float level = -1.0f;
+    if (!m_input.m_recorder->TakeCapture(m_incoming, &level)) {
+        if (m_startTold && !m_input.m_recorder->StillCapturing(m_startOf))
+            StartGone();
         ReadStart();
         return;
     }
     // A capture cut short by a change of settings has too few samples for a spectrum.
-    if (m_incoming.size() != m_settings.fftSize)
+    if (m_incoming.size() < m_settings.fftSize) {
+        ++m_capturesDropped;
+        StartGone();
         return;
+    }
+    if (m_onCapture && !m_onCapture(m_incoming)) {
+        StartGone();
+        return;
+    }
     m_capture.swap(m_incoming);
+    m_level = level;
+    m_startTold = false;
+    ++m_capturesRead;
     ReadCapture();
+}
+
+void cSession::StartGone()
+{
+    if (!m_startTold)
+        return;
+    m_startTold = false;
+    if (m_onProvisionalGone)
+        m_onProvisionalGone();
 }
 
 void cSession::ReadStart()
@@ -212,6 +233,7 @@ void cSession::ReadStart()
     strike.settings = settings;
     strike.analysis = &reader.m_analysis;
     strike.clipped = cStrikeTrigger::Clipped(m_start);
+    m_startTold = true;
     if (m_onStrike)
         m_onStrike(strike);
 }
@@ -225,6 +247,7 @@ void cSession::ReadCapture()
     strike.time = LocalTime();
     strike.settings = settings;
     strike.analysis = &reader.m_analysis;
+    strike.level = m_level;
     for (const cWarning& warning : reader.m_analysis.m_warnings) {
         if (warning.code == "clipped") {
             strike.clipped = true;

@@ -30,6 +30,8 @@ public:
         cReadingSettings settings;
         const cAnalysis* analysis = nullptr;
         bool clipped = false;
+        // The trigger level it was caught at (0 to 1); negative for a provisional reading.
+        float level = -1.0f;
         // With a bar on the bench whose shape is known: its next step from this strike.
         bool hasStep = false;
         cBarStep step;
@@ -70,17 +72,31 @@ public:
     cReadingSettings ReadingInUse() const { return ReadingOver(m_settings); }
     // The bar on the bench has length, width, profile and material: enough for the model.
     bool ShapeKnown() const;
+    // The samples the last provisional reading was read from: the start of its capture.
+    const std::vector<double>& ProvisionalStart() const { return m_start; }
     // Each target's partial as the reading assigned it, in the order of `ratios`; 0 where
     // none answered.
     static std::vector<double> Measured(const std::vector<cPartial>& partials, const std::vector<double>& ratios);
 
     std::function<void(const cStrike&)> m_onStrike;
+    // The capture of the last provisional reading will not be read whole: emptied by a
+    // restart, forgotten with a lost device, cut short, or taken by m_onCapture.
+    std::function<void()> m_onProvisionalGone;
+    // A whole capture came, before it is read: false when the listener has taken it for
+    // something else than a strike (a reference tone to measure the device's clock by).
+    // It may change the settings the capture is read with.
+    std::function<bool(const std::vector<double>& capture)> m_onCapture;
     // A change of the input's state worth telling: listening, a strike caught, the device
     // lost or found again, clipping, waiting for the ringing to die down.
     std::function<void(const std::string&)> m_onStatus;
 
     cInput m_input;
     cReadingSettings m_settings;
+    // The engine strikes are read with, kept at the settings in use.
+    cReader m_reader{cReadingSettings()};
+    // Whole captures read, and those dropped (cut short by a change of settings).
+    uint64_t m_capturesRead = 0;
+    uint64_t m_capturesDropped = 0;
     bool m_provisional = false;
     std::unique_ptr<cProject> m_project;
     // Each whole strike is stored under this bar's name; empty: none is stored.
@@ -88,20 +104,24 @@ public:
     // The bar on the bench, as the project has it.
     bool m_onBench = false;
     cBar m_bar;
-    // The last whole capture, and the step its reading proposed for the bar.
+    // The last whole capture, the trigger level it was caught at, and the step its reading
+    // proposed for the bar.
     std::vector<double> m_capture;
+    float m_level = -1.0f;
     cBarStep m_step;
 
 private:
     void ReadCapture();
     void ReadStart();
+    void StartGone();
     void Tell(const std::string& text);
     cReader& ReaderFor(const cReadingSettings& settings);
 
-    std::unique_ptr<cReader> m_reader;
     std::vector<double> m_incoming;
     std::vector<double> m_start;
     uint64_t m_startOf = 0;
+    // A provisional reading of capture m_startOf was told, and its whole reading not yet.
+    bool m_startTold = false;
     bool m_holdingOff = false;
     bool m_capturing = false;
     bool m_started = false;

@@ -109,7 +109,7 @@ TEST_P(ProvisionalReadingAt, AStrikeReadsEarlyAndThenWhole)
     const double seconds = std::chrono::duration<double>(provisional - triggered).count();
     RecordProperty("provisional_seconds", std::to_string(seconds));
     std::printf("%u points: provisional reading %.3f s after the trigger was seen\n", n, seconds);
-    EXPECT_EQ(m_main->m_provisional.size(), m_main->m_recorder->PreTriggerCount() + cAnalysis::kProvisionalLength);
+    EXPECT_EQ(m_main->m_session.ProvisionalStart().size(), m_main->m_recorder->PreTriggerCount() + cAnalysis::kProvisionalLength);
     EXPECT_EQ(status, L"Vorläufig \u2013 Aufnahme läuft");
     EXPECT_TRUE(storable) << "stored once whole";
     EXPECT_FALSE(recordingSavable);
@@ -147,7 +147,7 @@ TEST_P(ProvisionalReadingAt, AStrikeReadsEarlyAndThenWhole)
     EXPECT_TRUE(m_main->m_menuFile->IsEnabled(MenuSave));
     // The start the provisional reading had is where the capture starts.
     ASSERT_EQ(m_main->m_capture.size(), n);
-    EXPECT_TRUE(std::equal(m_main->m_provisional.begin(), m_main->m_provisional.end(), m_main->m_capture.begin()));
+    EXPECT_TRUE(std::equal(m_main->m_session.ProvisionalStart().begin(), m_main->m_session.ProvisionalStart().end(), m_main->m_capture.begin()));
     cReader unchecked(m_main->m_shown.settings);
     unchecked.Read(m_main->m_capture);
     ASSERT_EQ(m_main->m_shown.partials.size(), unchecked.m_analysis.m_partials.size());
