@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 wxBEGIN_EVENT_TABLE(cMain, wxFrame)
     EVT_TIMER(cMain::kTimerId, cMain::OnTimer)
@@ -40,7 +41,20 @@ struct MenuEntry
     wxItemKind kind;
     void (cMain::*handler)(wxCommandEvent&);
     wxMenu* cMain::*submenu = nullptr;
+    // A check or radio item: whether the settings the window shows mark it.
+    std::function<bool(const cMain&)> marked = nullptr;
 };
+
+// The bar on the bench reads against its own target: the menu shows that one.
+bool BenchTarget(const cMain& main)
+{
+    return main.m_bench && main.m_bench->m_onBench && !main.m_bench->m_bar.ratios.empty();
+}
+
+const std::vector<double>& TargetShown(const cMain& main)
+{
+    return BenchTarget(main) ? main.m_bench->m_bar.ratios : main.m_settings.reading.targetRatios;
+}
 
 std::vector<MenuEntry> MenuTable()
 {
@@ -81,38 +95,64 @@ std::vector<MenuEntry> MenuTable()
     }();
     for (int id = MenuFftSizeFirst; id <= MenuFftSizeLast; ++id) {
         table.push_back({&M::m_menuFftSize, id, labels[static_cast<std::size_t>(id - MenuFftSizeFirst)].c_str(), L"",
-                         wxITEM_RADIO, &M::OnMenuFftSize});
+                         wxITEM_RADIO, &M::OnMenuFftSize, nullptr,
+                         [id](const M& m) { return m.m_settings.reading.fftSize == FftSizeOfItem(id); }});
     }
+    auto window = [](int type) { return [type](const M& m) { return m.m_settings.reading.window == type; }; };
+    auto floor = [](double db) { return [db](const M& m) { return m.m_settings.reading.levelFloor == db; }; };
+    // Of the presets, which live as long as the program.
+    auto target = [](const std::vector<double>& ratios) {
+        return [&ratios](const M& m) { return TargetShown(m) == ratios; };
+    };
+    auto customTarget = [](const M& m) {
+        const std::vector<double>& shown = TargetShown(m);
+        return !shown.empty() && shown != cTuningTarget::kMarimba && shown != cTuningTarget::kXylophone;
+    };
+    auto setting = [](bool cSettings::*flag) { return [flag](const M& m) { return m.m_settings.*flag; }; };
+    const auto& floors = cReadingSettings::kLevelFloors;
     static_assert(MenuFloor20 - MenuFloor60 + 1 == cReadingSettings::kLevelFloors.size());
     const std::size_t floorLabels = MenuFftSizeLast - MenuFftSizeFirst + 1;
     const std::size_t targetLabels = floorLabels + cReadingSettings::kLevelFloors.size();
     const MenuEntry settings[] = {
-        {&M::m_menuFftWindow, MenuWindowRectangular, L"Rechteck", L"", wxITEM_RADIO, &M::OnMenuFftWindow},
-        {&M::m_menuFftWindow, MenuWindowHann, L"Hanning", L"", wxITEM_RADIO, &M::OnMenuFftWindow},
-        {&M::m_menuFftWindow, MenuWindowHamming, L"Hamming", L"", wxITEM_RADIO, &M::OnMenuFftWindow},
+        {&M::m_menuFftWindow, MenuWindowRectangular, L"Rechteck", L"", wxITEM_RADIO, &M::OnMenuFftWindow, nullptr,
+         window(cFFT::Rectangular)},
+        {&M::m_menuFftWindow, MenuWindowHann, L"Hanning", L"", wxITEM_RADIO, &M::OnMenuFftWindow, nullptr,
+         window(cFFT::Hann)},
+        {&M::m_menuFftWindow, MenuWindowHamming, L"Hamming", L"", wxITEM_RADIO, &M::OnMenuFftWindow, nullptr,
+         window(cFFT::Hamming)},
         {&M::m_menuFft, 0, L"FFT Größe", L"", wxITEM_NORMAL, nullptr, &M::m_menuFftSize},
         {&M::m_menuFft, 0, L"FFT Fenster", L"", wxITEM_NORMAL, nullptr, &M::m_menuFftWindow},
-        {&M::m_menuLevelFloor, MenuFloorOff, L"Aus", L"", wxITEM_RADIO, &M::OnMenuLevelFloor},
-        {&M::m_menuLevelFloor, MenuFloor60, labels[floorLabels].c_str(), L"", wxITEM_RADIO, &M::OnMenuLevelFloor},
-        {&M::m_menuLevelFloor, MenuFloor40, labels[floorLabels + 1].c_str(), L"", wxITEM_RADIO, &M::OnMenuLevelFloor},
-        {&M::m_menuLevelFloor, MenuFloor20, labels[floorLabels + 2].c_str(), L"", wxITEM_RADIO, &M::OnMenuLevelFloor},
-        {&M::m_menuTarget, MenuTargetNone, L"Kein Stimmziel", L"", wxITEM_RADIO, &M::OnMenuTarget},
-        {&M::m_menuTarget, MenuTargetMarimba, labels[targetLabels].c_str(), L"", wxITEM_RADIO, &M::OnMenuTarget},
-        {&M::m_menuTarget, MenuTargetXylophone, labels[targetLabels + 1].c_str(), L"", wxITEM_RADIO, &M::OnMenuTarget},
-        {&M::m_menuTarget, MenuTargetCustom, L"Eigene Verhältnisse …", L"", wxITEM_RADIO, &M::OnMenuTarget},
+        {&M::m_menuLevelFloor, MenuFloorOff, L"Aus", L"", wxITEM_RADIO, &M::OnMenuLevelFloor, nullptr,
+         floor(cReadingSettings::kNoLevelFloor)},
+        {&M::m_menuLevelFloor, MenuFloor60, labels[floorLabels].c_str(), L"", wxITEM_RADIO, &M::OnMenuLevelFloor,
+         nullptr, floor(floors[0])},
+        {&M::m_menuLevelFloor, MenuFloor40, labels[floorLabels + 1].c_str(), L"", wxITEM_RADIO, &M::OnMenuLevelFloor,
+         nullptr, floor(floors[1])},
+        {&M::m_menuLevelFloor, MenuFloor20, labels[floorLabels + 2].c_str(), L"", wxITEM_RADIO, &M::OnMenuLevelFloor,
+         nullptr, floor(floors[2])},
+        {&M::m_menuTarget, MenuTargetNone, L"Kein Stimmziel", L"", wxITEM_RADIO, &M::OnMenuTarget, nullptr,
+         [](const M& m) { return TargetShown(m).empty(); }},
+        {&M::m_menuTarget, MenuTargetMarimba, labels[targetLabels].c_str(), L"", wxITEM_RADIO, &M::OnMenuTarget,
+         nullptr, target(cTuningTarget::kMarimba)},
+        {&M::m_menuTarget, MenuTargetXylophone, labels[targetLabels + 1].c_str(), L"", wxITEM_RADIO, &M::OnMenuTarget,
+         nullptr, target(cTuningTarget::kXylophone)},
+        {&M::m_menuTarget, MenuTargetCustom, L"Eigene Verhältnisse …", L"", wxITEM_RADIO, &M::OnMenuTarget, nullptr,
+         customTarget},
         {&M::m_menuSettings, MenuInputDevice, L"&Eingabegerät", L"Audio-Eingabegerät auswählen.", wxITEM_NORMAL,
          &M::OnMenuInputDevice},
         {&M::m_menuSettings, 0, L"&FFT", L"", wxITEM_NORMAL, nullptr, &M::m_menuFft},
         {&M::m_menuSettings, MenuFineFrequency, L"Frequenz &verfeinern",
-         L"Frequenz jedes Teiltons zwischen den FFT-Bins bestimmen.", wxITEM_CHECK, &M::OnMenuFineFrequency},
+         L"Frequenz jedes Teiltons zwischen den FFT-Bins bestimmen.", wxITEM_CHECK, &M::OnMenuFineFrequency, nullptr,
+         [](const M& m) { return m.m_settings.reading.fineFrequency; }},
         {&M::m_menuSettings, MenuShowDecay, L"Abklingzeit an&zeigen", L"Abklingzeit jedes Teiltons anzeigen.",
-         wxITEM_CHECK, &M::OnMenuShowDecay},
+         wxITEM_CHECK, &M::OnMenuShowDecay, nullptr, setting(&cSettings::showDecay)},
         {&M::m_menuSettings, MenuProvisional, L"S&ofortanzeige",
-         L"Vorläufige Ablesung schon kurz nach dem Anschlag zeigen.", wxITEM_CHECK, &M::OnMenuProvisional},
+         L"Vorläufige Ablesung schon kurz nach dem Anschlag zeigen.", wxITEM_CHECK, &M::OnMenuProvisional, nullptr,
+         setting(&cSettings::provisional)},
         {&M::m_menuSettings, 0, L"&Mindestpegel", L"", wxITEM_NORMAL, nullptr, &M::m_menuLevelFloor},
         {&M::m_menuSettings, MenuRetriggerAfterTail, L"Erst nach &Abklingen neu auslösen",
          L"Nach einer Aufnahme erst wieder auslösen, wenn das Signal 100 ms unter dem Pegel lag.", wxITEM_CHECK,
-         &M::OnMenuRetriggerAfterTail},
+         &M::OnMenuRetriggerAfterTail, nullptr, setting(&cSettings::retriggerAfterTail)},
         {&M::m_menuSettings, MenuReferencePitch, L"&Kammerton …", L"Frequenz des Kammertons A4 einstellen.",
          wxITEM_NORMAL, &M::OnMenuReferencePitch},
         {&M::m_menuSettings, MenuCalibrate, L"Ka&librieren …",
@@ -122,13 +162,16 @@ std::vector<MenuEntry> MenuTable()
         {&M::m_menuSettings, MenuTolerance, L"&Toleranz …",
          L"Wie nah jeder Teilton seinem Ziel kommen muss, bis die Stimmhilfe \u201eStimmung erreicht\u201c sagt.",
          wxITEM_NORMAL, &M::OnMenuTolerance},
-        {&M::m_menuView, MenuViewLiveAudio, L"&LiveAudio", L"Live-Audio darstellen.", wxITEM_CHECK, &M::OnMenuView},
-        {&M::m_menuView, MenuViewFft, L"&FFT", L"FFT darstellen.", wxITEM_CHECK, &M::OnMenuView},
-        {&M::m_menuView, MenuViewWaterfall, L"&Wasserfall", L"Wasserfall darstellen.", wxITEM_CHECK, &M::OnMenuView},
+        {&M::m_menuView, MenuViewLiveAudio, L"&LiveAudio", L"Live-Audio darstellen.", wxITEM_CHECK, &M::OnMenuView,
+         nullptr, setting(&cSettings::viewLiveAudio)},
+        {&M::m_menuView, MenuViewFft, L"&FFT", L"FFT darstellen.", wxITEM_CHECK, &M::OnMenuView, nullptr,
+         setting(&cSettings::viewFft)},
+        {&M::m_menuView, MenuViewWaterfall, L"&Wasserfall", L"Wasserfall darstellen.", wxITEM_CHECK, &M::OnMenuView,
+         nullptr, setting(&cSettings::viewWaterfall)},
         {&M::m_menuView, MenuViewProject, L"&Projekt", L"Das offene Stimmprojekt darstellen.", wxITEM_CHECK,
-         &M::OnMenuView},
+         &M::OnMenuView, nullptr, setting(&cSettings::viewProject)},
         {&M::m_menuView, MenuViewBench, L"&Stimmhilfe", L"Den nächsten Schritt am Stab auf der Werkbank darstellen.",
-         wxITEM_CHECK, &M::OnMenuView},
+         wxITEM_CHECK, &M::OnMenuView, nullptr, setting(&cSettings::viewBench)},
         {&M::m_menuAbout, MenuAbout, L"&Hilfe\tF1", L"Kurze Anleitung zum Stimmen mit Zelomar zeigen.",
          wxITEM_NORMAL, &M::OnMenuHelp},
         {&M::m_menuAbout, MenuAboutBox, L"Ü&ber Zelomar", L"Version und Herkunft des Programms zeigen.",
@@ -285,38 +328,20 @@ void cMain::BuildMenus()
 
 void cMain::ShowSettings()
 {
-    const cReadingSettings& reading = m_settings.reading;
-    for (int id = MenuFftSizeFirst; id <= MenuFftSizeLast; ++id) {
-        if (FftSizeOfItem(id) == reading.fftSize)
-            m_menuBar->Check(id, true);
+    // A radio item is marked by marking another of its group.
+    for (const MenuEntry& entry : MenuTable()) {
+        if (!entry.marked)
+            continue;
+        const bool marked = entry.marked(*this);
+        if (entry.kind == wxITEM_CHECK || marked)
+            m_menuBar->Check(entry.id, marked);
+        // The bar on the bench reads against its own target: the menu offers that one alone.
+        if (entry.menu == &cMain::m_menuTarget)
+            m_menuBar->Enable(entry.id, !BenchTarget(*this) || marked);
     }
-    m_menuBar->Check(MenuWindowRectangular + reading.window, true);
-    m_menuBar->Check(MenuFineFrequency, reading.fineFrequency);
-    m_menuBar->Check(MenuShowDecay, m_settings.showDecay);
     m_reading->m_showDecay = m_settings.showDecay;
     // A provisional reading is a fit of decaying tones: fine frequency makes it.
-    m_menuBar->Check(MenuProvisional, m_settings.provisional);
-    m_menuBar->Enable(MenuProvisional, reading.fineFrequency);
-    int floor = MenuFloorOff;
-    for (std::size_t k = 0; k < cReadingSettings::kLevelFloors.size(); ++k)
-        floor = reading.levelFloor == cReadingSettings::kLevelFloors[k] ? MenuFloor60 + static_cast<int>(k) : floor;
-    m_menuBar->Check(floor, true);
-    m_menuBar->Check(MenuRetriggerAfterTail, m_settings.retriggerAfterTail);
-    // The bar on the bench reads against its own target: the menu shows that one alone.
-    const bool benchTarget = m_bench && m_bench->m_onBench && !m_bench->m_bar.ratios.empty();
-    const std::vector<double>& ratios = benchTarget ? m_bench->m_bar.ratios : reading.targetRatios;
-    const int target = ratios.empty()                                     ? MenuTargetNone
-                       : ratios == cTuningTarget::kMarimba            ? MenuTargetMarimba
-                       : ratios == cTuningTarget::kXylophone          ? MenuTargetXylophone
-                                                                       : MenuTargetCustom;
-    m_menuBar->Check(target, true);
-    for (int id = MenuTargetNone; id <= MenuTargetCustom; ++id)
-        m_menuBar->Enable(id, !benchTarget || id == target);
-    m_itemLiveAudio->Check(m_settings.viewLiveAudio);
-    m_itemFft->Check(m_settings.viewFft);
-    m_itemWaterfall->Check(m_settings.viewWaterfall);
-    m_itemProject->Check(m_settings.viewProject);
-    m_itemBench->Check(m_settings.viewBench);
+    m_menuBar->Enable(MenuProvisional, m_settings.reading.fineFrequency);
 }
 
 void cMain::SaveSettings()
