@@ -229,8 +229,9 @@ TEST_F(Session, ACornerStrikeMeasuresTheBarsEOverGAndKeepsIt)
     EXPECT_TRUE(named);
     EXPECT_TRUE(heard.hasStep);
     for (const cBarMode& mode : m_session.ReadingInUse().barModes) {
-        if (mode.kind == cBarMode::Torsion && mode.order == 1)
+        if (mode.kind == cBarMode::Torsion && mode.order == 1) {
             EXPECT_NEAR(mode.ratio, torsion1 / (scale * bending[0]), 1e-3);
+        }
     }
 
     cProject reopened;
