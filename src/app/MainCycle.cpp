@@ -48,6 +48,9 @@ void cMain::OnTimer(wxTimerEvent& event)
         origin.steps = m_bench->m_bar.history.size();
     }
     ShowCapture(ReadingInUse(), origin);
+    // A corner strike of the bar on the bench measures its E/G: read again with it.
+    if (m_bench->m_onBench && m_session.MeasureEOverG(m_shown.partials))
+        ShowCapture(ReadingInUse(), origin);
     if (m_storeWhenWhole) {
         m_storeWhenWhole = false;
         // Outside the timer's event: storing may ask for the bar's name in a modal dialog.
@@ -226,6 +229,8 @@ void cMain::ReadShownAgain()
     settings.fineFrequency = inUse.fineFrequency;
     settings.levelFloor = inUse.levelFloor;
     settings.intendedNote = inUse.intendedNote;
+    settings.barModes = inUse.barModes;
+    settings.barEOverGMeasured = inUse.barEOverGMeasured;
     ShowCapture(settings, m_shown.origin, m_shown.storedId);
 }
 
