@@ -570,7 +570,9 @@ void cAnalysis::Warn(bool clipped, const cNoteTable& notes)
                 continue;
             if (distance <= cTuningTarget::kIntendedWindow)
                 within = &p;
-            if (decaying(p) && (!strongest || p.peak.magnitude > strongest->peak.magnitude))
+            // A corner strike may twist the bar louder than it bends: no other note for that.
+            const bool ownMode = p.mode.kind == cBarMode::Torsion || p.mode.kind == cBarMode::Lateral;
+            if (decaying(p) && !ownMode && (!strongest || p.peak.magnitude > strongest->peak.magnitude))
                 strongest = &p;
             if (!nearest || distance < std::fabs(Cents(nearest->frequency, m_intendedNote)))
                 nearest = &p;

@@ -50,6 +50,7 @@ struct Heard
 {
     std::vector<cPartial> partials;
     std::vector<double> frequencies;  // of each rung, as struck
+    std::vector<cWarning> warnings;
 };
 
 // The bar struck so that these modes ring, read against the note under the fundamental and
@@ -79,6 +80,7 @@ Heard StrikeAndRead(const cBarModel& bar, const std::vector<Rung>& rungs, const 
     cReader reader(settings);
     reader.Read(signals::Strike(partials, 65536, 70.0, seed));
     heard.partials = reader.m_analysis.m_partials;
+    heard.warnings = reader.m_analysis.m_warnings;
     return heard;
 }
 
@@ -149,6 +151,52 @@ TEST(ModeNames, EveryRowNamedByItsModeAndOnlyBendingModesTakeTargets)
     ASSERT_NE(torsion2, nullptr);
     EXPECT_EQ(torsion2->targetRatio, 10.0);
     EXPECT_EQ(torsion2->modeText, "");
+}
+
+bool Warned(const Heard& heard, const std::string& code)
+{
+    for (const cWarning& warning : heard.warnings)
+        if (warning.code == code)
+            return true;
+    return false;
+}
+
+// The bar's own modes are no other note struck and no neighbour ringing along: struck at a
+// corner, the bar twists louder than it bends; a narrower bar's sideways mode rings within
+// 300 cents of the 4x partial, nearly as loud.
+TEST(ModeNames, TheBarsOwnModesRaiseNoWarningOfAnotherBar)
+{
+    using B = cBarMode;
+    struct Case
+    {
+        const char* name;
+        double width;
+        std::vector<Rung> rungs;
+        const char* warning;  // without the bar
+    };
+    const Case cases[] = {
+        {"torsion 1 louder than the fundamental", 60.0,
+         {{B::Bending, 1, 0.2}, {B::Torsion, 1, 0.4}, {B::Bending, 2, 0.2}, {B::Bending, 3, 0.05}}, "far"},
+        {"sideways 1 beside bending 2", 44.0,
+         {{B::Bending, 1, 0.4}, {B::Torsion, 1, 0.05}, {B::Bending, 2, 0.2}, {B::Lateral, 1, 0.15}, {B::Bending, 3, 0.05}},
+         "second-tone"},
+    };
+    uint32_t seed = 21;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cBarModel bar = Bar(kArch, 12.0);
+        bar.m_width = c.width;
+        const Heard named = StrikeAndRead(bar, c.rungs, &bar, true, seed);
+        for (std::size_t i = 0; i < c.rungs.size(); ++i) {
+            const cPartial* row = RowAt(named.partials, named.frequencies[i]);
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row->modeText, Expected(c.rungs[i]));
+        }
+        EXPECT_FALSE(Warned(named, "far"));
+        EXPECT_FALSE(Warned(named, "second-tone"));
+        EXPECT_TRUE(Warned(StrikeAndRead(bar, c.rungs, nullptr, false, seed), c.warning)) << "without the bar";
+        ++seed;
+    }
 }
 
 // The E/G measured from the ratio of torsion 1 to bending 1 is the bar's, whatever the model
