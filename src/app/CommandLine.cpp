@@ -2,6 +2,7 @@
 
 #include "audio/SoundFile.h"
 #include "dsp/BarHint.h"
+#include "dsp/ModeNames.h"
 #include "dsp/NoteTable.h"
 #include "dsp/Reader.h"
 #include "dsp/ResonatorTube.h"
@@ -50,6 +51,9 @@ const char cCommandLine::kUsage[] =
     "  --note TON         Sollton des Stabs, z. B. F4, Fis4, F#4, GES4, H3: die Ziele hängen\n"
     "                     an ihm, ohne --target nur der Grundton (keiner)\n"
     "  --tolerance C      mit --note: gestimmt innerhalb ±C Cent, 0,5 bis 3 (1)\n"
+    "  --bar STAB.json    jeden Teilton nach der Eigenschwingung des Stabs benennen, die das\n"
+    "                     Modell vorhersagt (Spalte Mode: Biegung, Torsion, Seitlich); nur\n"
+    "                     Biegungen sind Ziele; mit --note ohne --target ist das Ziel 1:4:10\n"
     "  --json             Einstellungen, Teiltöne und Warnungen als ein JSON-Objekt\n"
     "\n"
     "--bar-modes gibt die ersten Biegeeigenfrequenzen des Stabs aus der Stabdatei aus, eine\n"
@@ -130,7 +134,9 @@ struct Options
     bool provisional = false;
     bool holdOff = false;
     std::string project;
+    // --listen: the project's bar; --analyze: a bar file.
     std::string bar;
+    bool targetGiven = false;
     // --bar-modes --all: the twisting and sideways modes too.
     bool allModes = false;
     // --tube: the inner diameter (mm) and the air's temperature (°C).
@@ -157,7 +163,7 @@ const Takes kTakes[] = {
     {"--tolerance", true, false, true, true},   {"--clock-ppm", true, false, false, true},
     {"--device", false, false, false, true},    {"--rate", false, false, false, true},
     {"--provisional", false, false, false, true}, {"--hold-off", false, false, false, true},
-    {"--project", false, false, false, true},   {"--bar", false, false, false, true},
+    {"--project", false, false, false, true},   {"--bar", true, false, false, true},
     {"--all", false, true, false, false},       {"--diameter", false, false, false, false, true},
     {"--temperature", false, false, false, false, true},
 };
@@ -291,6 +297,7 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
             if (!cTuningTarget::Parse(args[++i], reading.targetRatios, error))
                 return "--target: " + error;
             targetGiven = true;
+            options.targetGiven = true;
         } else if (arg == "--modes") {
             const std::string& value = args[++i];
             if (!cCommandLine::Number(value, number) || number != std::floor(number) || number < 1.0 || number > 20.0)
@@ -391,7 +398,7 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
         return "--decay geht nur zusammen mit --fine.";
     if (options.provisional && !reading.fineFrequency)
         return "--provisional geht nur zusammen mit --fine.";
-    if (options.project.empty() != options.bar.empty())
+    if (options.mode == "--listen" && options.project.empty() != options.bar.empty())
         return "--project und --bar gehen nur zusammen: in welches Projekt, unter welchen Stab?";
     return {};
 }
@@ -682,6 +689,26 @@ std::string PrintHint(std::ostream& out, const Options& options, int& status)
     return {};
 }
 
+// --analyze --bar: the bar file's modes laid over the reading. A bar file names no target: a
+// bar read against its note is tuned to the marimba's unless --target says otherwise.
+// Empty, or why not.
+std::string LayBarOver(Options& options)
+{
+    cBar bar;
+    std::string error;
+    if (!cBarFile::Read(options.bar, bar, error))
+        return error;
+    cReadingSettings& reading = options.reading;
+    const std::vector<cBarMode> modes = cModeNames::Predict(bar.Model());
+    if (modes.empty())
+        return options.bar + ": Das Modell findet keine Eigenfrequenzen dieses Stabs; ohne sie bleiben die "
+                             "Teiltöne unbenannt.";
+    reading.barModes = modes;
+    if (!options.targetGiven && reading.intendedNote > 0.0)
+        reading.targetRatios = cTuningTarget::kMarimba;
+    return {};
+}
+
 volatile std::sig_atomic_t gStopListening = 0;
 
 extern "C" void StopListening(int)
@@ -819,6 +846,8 @@ void cCommandLine::PrintTable(std::ostream& out, const cReadingSettings& reading
             out << '\t' << (p.uncertaintyCents > 0.0 ? Fixed("%.2f", p.uncertaintyCents) : "") << '\t'
                 << (p.beatHz > 0.0 ? Fixed("%.2f Hz", p.beatHz) : "");
         }
+        if (!reading.barModes.empty())
+            out << '\t' << p.modeText;
         if (decay)
             out << '\t' << (p.decaySeconds > 0.0 ? Fixed("%.2f s", p.decaySeconds) : "");
         out << '\n';
@@ -848,6 +877,13 @@ void cCommandLine::PrintJsonRows(std::ostream& out, const cReadingSettings& read
             out << ", \"decaySeconds\": " << JsonNumber(p.decaySeconds > 0.0 ? p.decaySeconds : NAN)
                 << ", \"uncertaintyCents\": " << read(p.uncertaintyCents) << ", \"beatHz\": " << read(p.beatHz)
                 << ", \"glideCents\": " << read(p.glideCents);
+        }
+        if (!reading.barModes.empty()) {
+            out << ", \"mode\": ";
+            if (p.mode.kind == cBarMode::None)
+                out << "null";
+            else
+                out << "{\"kind\": \"" << cModeNames::Kind(p.mode) << "\", \"order\": " << p.mode.order << "}";
         }
         out << "}";
     }
@@ -954,6 +990,11 @@ int cCommandLine::Run(const std::vector<std::string>& rawArgs, std::ostream& out
     case cSoundFile::EndsEarly: return fail(message, NoStrike, false);
     }
     options.reading.sampleRate = rate;
+    if (!options.bar.empty()) {
+        const std::string unshaped = LayBarOver(options);
+        if (!unshaped.empty())
+            return fail(unshaped, Failed, false);
+    }
     const std::string refused = options.reading.Check();
     if (!refused.empty())
         return fail(options.file + ": " + refused, Failed, false);

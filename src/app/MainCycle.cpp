@@ -225,6 +225,8 @@ void cMain::ReadShownAgain()
     settings.fineFrequency = inUse.fineFrequency;
     settings.levelFloor = inUse.levelFloor;
     settings.intendedNote = inUse.intendedNote;
+    settings.barModes = inUse.barModes;
+    settings.barEOverGMeasured = inUse.barEOverGMeasured;
     ShowCapture(settings, m_shown.origin, m_shown.storedId);
 }
 

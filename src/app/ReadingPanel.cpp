@@ -57,11 +57,12 @@ cReadingPanel::cReadingPanel(wxWindow* frame)
     m_sizer->Add(m_peakList, 1, wxEXPAND, 5);
 }
 
-void cReadingPanel::SetUpColumns(bool withTarget, bool withSpread, bool withDecay)
+void cReadingPanel::SetUpColumns(bool withTarget, bool withSpread, bool withDecay, bool withMode)
 {
     m_withTarget = withTarget;
     m_withSpread = withSpread;
     m_withDecay = withDecay;
+    m_withMode = withMode;
     m_peakList->DeleteAllItems();
     m_peakList->ClearColumns();
     // Each column's header and the widest text it shows, so that beside the glance the
@@ -79,6 +80,8 @@ void cReadingPanel::SetUpColumns(bool withTarget, bool withSpread, bool withDeca
     }
     if (withSpread)
         columns.insert(columns.end(), {{kUncertaintyTitle, "99.99"}, {kBeatTitle, "999.99 Hz"}});
+    if (withMode)
+        columns.push_back({kModeTitle, L"Seitlich 10"});
     if (withDecay)
         columns.push_back({L"Abklingzeit", "12.34 s"});
     for (const Column& column : columns) {
@@ -118,8 +121,10 @@ void cReadingPanel::Show(const cReadingSettings& settings, const std::vector<cPa
     const bool withSpread = settings.fineFrequency && std::any_of(partials.begin(), partials.end(), [](const cPartial& p) {
                                 return p.uncertaintyCents > 0.0 || p.beatHz > 0.0;
                             });
-    if (withTarget != m_withTarget || withSpread != m_withSpread || withDecay != m_withDecay)
-        SetUpColumns(withTarget, withSpread, withDecay);
+    const bool withMode = !settings.barModes.empty();
+    if (withTarget != m_withTarget || withSpread != m_withSpread || withDecay != m_withDecay ||
+        withMode != m_withMode)
+        SetUpColumns(withTarget, withSpread, withDecay, withMode);
     m_peakList->DeleteAllItems();
     for (const cPartial& partial : partials) {
         wxVector<wxVariant> row;
@@ -139,6 +144,8 @@ void cReadingPanel::Show(const cReadingSettings& settings, const std::vector<cPa
                                                          : wxString());
             row.push_back(partial.beatHz > 0.0 ? wxString::Format("%.2f Hz", partial.beatHz) : wxString());
         }
+        if (withMode)
+            row.push_back(wxString::FromUTF8(partial.modeText));
         if (withDecay)
             row.push_back(partial.decaySeconds > 0.0 ? wxString::Format("%.2f s", partial.decaySeconds) : wxString());
         m_peakList->AppendItem(row);

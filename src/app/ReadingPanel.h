@@ -59,12 +59,15 @@ public:
     // and beat, before the decay time.
     static constexpr const wchar_t* kUncertaintyTitle = L"\u00b1";
     static constexpr const wchar_t* kBeatTitle = L"Schwebung";
+    // The column before the decay time naming each partial's mode of the bar, while a bar
+    // whose shape is known is on the bench.
+    static constexpr const wchar_t* kModeTitle = L"Mode";
 
 private:
     // Of the large texts at the sizes of the smallest window, with room for the targets.
     int GlanceWidth() const;
     void SizeTexts();
-    void SetUpColumns(bool withTarget, bool withSpread, bool withDecay);
+    void SetUpColumns(bool withTarget, bool withSpread, bool withDecay, bool withMode = false);
     void ShowUncertainty(const cPartial* shown);
     void SetUpTargets(const std::vector<double>& ratios);
     void ShowTargets(const std::vector<double>& ratios, const std::vector<cPartial>& partials, bool overdriven);
@@ -74,6 +77,7 @@ private:
     bool m_withTarget = false;
     bool m_withSpread = false;
     bool m_withDecay = false;
+    bool m_withMode = false;
     // Whether the window was last told of a glance with the uncertainty's line.
     bool m_uncertaintyTold = false;
     double m_scale = 1.0;

@@ -1,5 +1,6 @@
 #include "dsp/Analysis.h"
 
+#include "dsp/ModeNames.h"
 #include "dsp/TuningTarget.h"
 
 #include <algorithm>
@@ -534,6 +535,8 @@ void cAnalysis::Judge(const std::vector<double>& capture, std::size_t n, double 
                           Steady(capture, parts, partial.frequency, rate) > 0.0;
         }
     }
+    if (!m_barModes.empty())
+        cModeNames::Name(m_barModes, m_barEOverGMeasured, notes, m_intendedNote, m_partials);
     cTuningTarget::Assign(m_targetRatios, notes, m_partials, m_intendedNote);
     Warn(Clipped(capture, n), notes);
 }
@@ -567,7 +570,9 @@ void cAnalysis::Warn(bool clipped, const cNoteTable& notes)
                 continue;
             if (distance <= cTuningTarget::kIntendedWindow)
                 within = &p;
-            if (decaying(p) && (!strongest || p.peak.magnitude > strongest->peak.magnitude))
+            // A corner strike may twist the bar louder than it bends: no other note for that.
+            const bool ownMode = p.mode.kind == cBarMode::Torsion || p.mode.kind == cBarMode::Lateral;
+            if (decaying(p) && !ownMode && (!strongest || p.peak.magnitude > strongest->peak.magnitude))
                 strongest = &p;
             if (!nearest || distance < std::fabs(Cents(nearest->frequency, m_intendedNote)))
                 nearest = &p;
@@ -600,7 +605,9 @@ void cAnalysis::Warn(bool clipped, const cNoteTable& notes)
             m_intendedNote > 0.0 ? taken.targetFrequency : notes.NearestNote(taken.frequency).frequency;
         const cPartial* second = nullptr;
         for (const cPartial& p : m_partials) {
-            if (&p == &taken || p.hum || !(std::fabs(Cents(p.frequency, target)) <= kSecondToneWindow) ||
+            // The bar's own twisting or sideways mode is no neighbour ringing along.
+            const bool ownMode = p.mode.kind == cBarMode::Torsion || p.mode.kind == cBarMode::Lateral;
+            if (&p == &taken || p.hum || ownMode || !(std::fabs(Cents(p.frequency, target)) <= kSecondToneWindow) ||
                 !(p.peak.magnitude >= taken.peak.magnitude * Decibels(-kSecondToneDb)))
                 continue;
             if (!second || p.peak.magnitude > second->peak.magnitude)

@@ -11,6 +11,21 @@
 #include <string>
 #include <vector>
 
+// A mode of a bar: its kind, its order within the kind (1 the lowest) and its frequency as a
+// ratio to the lowest bending mode's. Kind None: no mode of the bar.
+struct cBarMode
+{
+    enum Kind { None, Bending, Torsion, Lateral };
+    int kind = None;
+    int order = 0;
+    double ratio = 0.0;
+
+    bool operator==(const cBarMode& other) const
+    {
+        return kind == other.kind && order == other.order && ratio == other.ratio;
+    }
+};
+
 // One partial of a capture, as the peak table shows it.
 struct cPartial
 {
@@ -45,6 +60,11 @@ struct cPartial
     // A steady tone at a multiple of the mains frequency: it never answers a target and is
     // never the note shown large.
     bool hum = false;
+
+    // With the bar's modes known (cModeNames), the mode this partial is, its ratio the
+    // prediction's, and its text ("Biegung 2"); kind None and empty where none fits.
+    cBarMode mode;
+    std::string modeText;
 };
 
 // What the user should know before trusting a reading, as a code for scripts ("second-tone",
@@ -112,6 +132,10 @@ public:
     // The input device's clock deviation (cReadingSettings::clockPpm): each partial's
     // frequency is multiplied by 1 + m_clockPpm * 1e-6 before it is named; 0 for none.
     double m_clockPpm = 0.0;
+    // The modes the model predicts for the bar struck (cReadingSettings::barModes): each
+    // partial is named by one where it fits, and only bending modes answer targets.
+    std::vector<cBarMode> m_barModes;
+    bool m_barEOverGMeasured = false;
 
     std::vector<double> m_spectrum;
     std::vector<cPartial> m_partials;

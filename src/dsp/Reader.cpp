@@ -27,6 +27,8 @@ void cReader::Apply(const cReadingSettings& settings)
     m_analysis.m_targetRatios = settings.targetRatios;
     m_analysis.m_intendedNote = settings.intendedNote;
     m_analysis.m_clockPpm = settings.clockPpm;
+    m_analysis.m_barModes = settings.barModes;
+    m_analysis.m_barEOverGMeasured = settings.barEOverGMeasured;
     m_settings = settings;
 }
 

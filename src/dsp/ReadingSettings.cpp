@@ -69,6 +69,18 @@ bool cReadingSettings::IsClockPpm(double ppm)
     return std::fabs(ppm) <= kLargestClockPpm;
 }
 
+bool cReadingSettings::AreBarModes(const std::vector<cBarMode>& modes)
+{
+    if (modes.size() > kMaxBarModes)
+        return false;
+    for (const cBarMode& mode : modes) {
+        if (mode.kind < cBarMode::Bending || mode.kind > cBarMode::Lateral || mode.order < 1 ||
+            mode.order > static_cast<int>(kMaxBarModes) || !(mode.ratio > 0.0) || !std::isfinite(mode.ratio))
+            return false;
+    }
+    return true;
+}
+
 std::string cReadingSettings::Check() const
 {
     if (!IsSampleRate(sampleRate))
@@ -87,6 +99,8 @@ std::string cReadingSettings::Check() const
         return "Der Sollton hat keine Frequenz, die gelesen wird.";
     if (!IsClockPpm(clockPpm))
         return "Die Uhrkorrektur liegt nicht zwischen -2000 und +2000 ppm.";
+    if (!AreBarModes(barModes))
+        return "Die vorhergesagten Eigenschwingungen des Stabs sind keine Liste von Art, Ordnung und Verhältnis.";
     return {};
 }
 
@@ -95,5 +109,6 @@ bool cReadingSettings::operator==(const cReadingSettings& other) const
     return sampleRate == other.sampleRate && fftSize == other.fftSize && window == other.window &&
            referencePitch == other.referencePitch && targetRatios == other.targetRatios &&
            fineFrequency == other.fineFrequency && levelFloor == other.levelFloor &&
-           intendedNote == other.intendedNote && clockPpm == other.clockPpm;
+           intendedNote == other.intendedNote && clockPpm == other.clockPpm && barModes == other.barModes &&
+           barEOverGMeasured == other.barEOverGMeasured;
 }

@@ -46,6 +46,11 @@ struct cReadingSettings
     // rate is sampleRate * (1 + clockPpm * 1e-6), and every frequency read is multiplied by
     // the same factor. 0: uncorrected.
     double clockPpm = 0.0;
+    // The modes of the bar on the bench as the model predicts them, ratios to its fundamental
+    // (cModeNames::Predict); empty: no bar, and no partial is named by its mode. Whether the
+    // torsional ones rest on an E/G measured on the bar, or only on its material's.
+    std::vector<cBarMode> barModes;
+    bool barEOverGMeasured = false;
 
     static bool IsFftSize(double size);
     static bool IsSampleRate(double rate);
@@ -56,6 +61,8 @@ struct cReadingSettings
     static bool AreTargetRatios(const std::vector<double>& ratios);
     static bool IsIntendedNote(double hz);
     static bool IsClockPpm(double ppm);
+    static bool AreBarModes(const std::vector<cBarMode>& modes);
+    static constexpr std::size_t kMaxBarModes = 60;
 
     // Empty when every value is one the program offers, else a German message naming the
     // first that is not.

@@ -163,6 +163,12 @@ void Name(cPartial& partial, double ratio, double nominal)
     partial.targetCentText = ::Format("%+2.2f Cent", shown);
 }
 
+// A torsional or sideways mode of the bar, which no target is tuned on however near it lies.
+bool Twists(const cPartial& partial)
+{
+    return partial.mode.kind == cBarMode::Torsion || partial.mode.kind == cBarMode::Lateral;
+}
+
 } // namespace
 
 void cTuningTarget::Assign(const std::vector<double>& ratios, const cNoteTable& notes,
@@ -178,7 +184,7 @@ void cTuningTarget::Assign(const std::vector<double>& ratios, const cNoteTable& 
             bool bestDecays = false;
             for (std::size_t p = 0; p < partials.size(); ++p) {
                 const double distance = std::fabs(Cents(partials[p].frequency, target));
-                if (taken[p] || partials[p].hum || !(distance <= kIntendedWindow))
+                if (taken[p] || partials[p].hum || !(distance <= kIntendedWindow) || Twists(partials[p]))
                     continue;
                 const bool decays = partials[p].decaySeconds > 0.0;
                 const bool better = best == partials.size() ? true
@@ -214,7 +220,7 @@ void cTuningTarget::Assign(const std::vector<double>& ratios, const cNoteTable& 
     std::vector<Pairing> pairings;
     for (std::size_t r = 1; r < ratios.size(); ++r) {
         for (std::size_t p = first + 1; p < partials.size(); ++p) {
-            if (partials[p].hum)
+            if (partials[p].hum || Twists(partials[p]))
                 continue;
             const double distance = std::fabs(cents(partials[p].frequency, ratios[r] * nominal));
             if (distance <= 100.0)

@@ -22,9 +22,10 @@ public:
     static bool Parse(const std::string& text, std::vector<double>& ratios, std::string& error);
     static std::string Format(const std::vector<double>& ratios);
 
-    // Hum (cPartial::hum) answers no ratio. The target of ratio r is r times the frequency
-    // of the bar's nominal note, the note nearest to the first partial, so that it stays put
-    // while the fundamental is out of tune. Ratio 1 belongs to the first partial; each
+    // Hum (cPartial::hum) answers no ratio, nor does a partial named a torsional or sideways
+    // mode of the bar (cPartial::mode): a stronger one near a target is not the target's.
+    // The target of ratio r is r times the frequency of the bar's nominal note, the note
+    // nearest to the first partial, so that it stays put while the fundamental is out of tune. Ratio 1 belongs to the first partial; each
     // further ratio to the partial nearest to its target in cents, within 100 cents, unless
     // a nearer ratio has taken it.
     //

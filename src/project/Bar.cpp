@@ -42,5 +42,7 @@ cBarModel cBar::Model() const
         model.m_youngsModulus = material ? material->youngsModulus * 1e9 : 0.0;
         model.m_eOverG = material ? material->eOverG : 0.0;
     }
+    if (eOverGMeasured > 0.0 && model.m_eOverG > 0.0)
+        model.m_eOverG = eOverGMeasured;
     return model;
 }

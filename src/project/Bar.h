@@ -40,6 +40,9 @@ struct cBar
     std::vector<cBarStepMade> history;  // oldest first
     // Cents within which every target partial counts as tuned; one of cBarHint::kTolerances.
     double tolerance = 1.0;
+    // E/G as measured on the bar from its first torsional mode (cModeNames::MeasureEOverG);
+    // 0: not measured. Where measured, the model takes it before the preset's or eOverG.
+    double eOverGMeasured = 0.0;
 
 
     static std::string Trimmed(const std::string& name);

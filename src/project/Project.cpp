@@ -1,5 +1,7 @@
 #include "project/Project.h"
 
+#include "dsp/ModeNames.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -66,6 +68,12 @@ const char* const kMigrations[] = {
     "ALTER TABLE row ADD COLUMN beat_hz REAL;"
     "ALTER TABLE row ADD COLUMN glide_cents REAL;"
     "ALTER TABLE strike ADD COLUMN clock_ppm REAL NOT NULL DEFAULT 0;",
+    // 4 -> 5: each bar's E/G as measured from its torsion, NULL where not measured; the modes
+    // of its bar a strike's rows were named by, triples of kind, order and ratio, none in
+    // strikes stored before.
+    "ALTER TABLE bar ADD COLUMN e_over_g_measured REAL;"
+    "ALTER TABLE strike ADD COLUMN bar_modes TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE strike ADD COLUMN bar_e_over_g_measured INTEGER NOT NULL DEFAULT 0;",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == cProject::kSchemaVersion);
 
@@ -133,6 +141,31 @@ std::vector<double> ParseNumbers(const std::string& text)
     for (double r; in >> r;)
         numbers.push_back(r);
     return numbers;
+}
+
+// A bar's modes as numbers, three to a mode: kind, order and ratio.
+std::vector<double> ModeNumbers(const std::vector<cBarMode>& modes)
+{
+    std::vector<double> numbers;
+    for (const cBarMode& mode : modes)
+        numbers.insert(numbers.end(), {static_cast<double>(mode.kind), static_cast<double>(mode.order), mode.ratio});
+    return numbers;
+}
+
+// Whatever the file holds: cReadingSettings::Check refuses a kind or order that is none,
+// and a list that is no triples.
+std::vector<cBarMode> Modes(const std::vector<double>& numbers)
+{
+    std::vector<cBarMode> modes;
+    for (std::size_t i = 0; i + 2 < numbers.size(); i += 3) {
+        const bool whole = numbers[i] == std::floor(numbers[i]) && numbers[i + 1] == std::floor(numbers[i + 1]) &&
+                           std::fabs(numbers[i]) < 1e6 && std::fabs(numbers[i + 1]) < 1e6;
+        modes.push_back({whole ? static_cast<int>(numbers[i]) : -1, whole ? static_cast<int>(numbers[i + 1]) : -1,
+                         numbers[i + 2]});
+    }
+    if (numbers.size() % 3 != 0)
+        modes.push_back({-1, -1, 0.0});
+    return modes;
 }
 
 std::string Now()
@@ -327,8 +360,8 @@ bool cProject::Store(cStoredStrike& strike, std::string& error)
         Statement insert(m_db,
                          "INSERT INTO strike (time, bar, samples, sample_rate, fft_size, window,"
                          " reference_pitch, target_ratios, fine_frequency, level_floor, intended_note_hz, bar_steps,"
-                         " clock_ppm)"
-                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                         " clock_ppm, bar_modes, bar_e_over_g_measured)"
+                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert.Bind(1, strike.time);
         insert.Bind(2, strike.bar);
         insert.BindBlob(3, strike.samples.data(), strike.samples.size() * sizeof(float));
@@ -351,6 +384,8 @@ bool cProject::Store(cStoredStrike& strike, std::string& error)
         else
             insert.BindNull(12);
         insert.Bind(13, strike.settings.clockPpm);
+        insert.Bind(14, Numbers(ModeNumbers(strike.settings.barModes)));
+        insert.Bind(15, static_cast<int64_t>(strike.settings.barEOverGMeasured));
         if (!insert.Ok() || insert.Step() != SQLITE_DONE)
             return fail(sqlite3_errmsg(m_db));
     }
@@ -434,10 +469,12 @@ bool cProject::Read(int64_t id, bool withSamples, cStoredStrike& strike) const
     Statement select(m_db, withSamples
                                ? "SELECT id, time, bar, samples, sample_rate, fft_size, window,"
                                  " reference_pitch, target_ratios, fine_frequency, level_floor,"
-                                 " intended_note_hz, bar_steps, clock_ppm FROM strike WHERE id = ?"
+                                 " intended_note_hz, bar_steps, clock_ppm, bar_modes, bar_e_over_g_measured"
+                                 " FROM strike WHERE id = ?"
                                : "SELECT id, time, bar, x'', sample_rate, fft_size, window,"
                                  " reference_pitch, target_ratios, fine_frequency, level_floor,"
-                                 " intended_note_hz, bar_steps, clock_ppm FROM strike WHERE id = ?");
+                                 " intended_note_hz, bar_steps, clock_ppm, bar_modes, bar_e_over_g_measured"
+                                 " FROM strike WHERE id = ?");
     select.Bind(1, id);
     if (!select.Ok() || select.Step() != SQLITE_ROW)
         return false;
@@ -456,6 +493,8 @@ bool cProject::Read(int64_t id, bool withSamples, cStoredStrike& strike) const
     strike.barSteps = select.Null(12) ? -1 : select.Int(12);
     // Any number is kept as it is: Check refuses one beyond what a clock can be off.
     strike.settings.clockPpm = select.Null(13) ? HUGE_VAL : select.Real(13);
+    strike.settings.barModes = Modes(ParseNumbers(select.Text(14)));
+    strike.settings.barEOverGMeasured = select.Int(15) != 0;
     strike.rows.clear();
     Statement rows(m_db,
                    "SELECT note, frequency, cent, target, target_frequency, deviation, frequency_hz,"
@@ -711,14 +750,15 @@ bool cProject::WriteBar(const cBar& bar, std::string& reason)
 {
     Statement upsert(m_db,
                      "INSERT INTO bar (key, name, note, target_ratios, length_mm, width_mm,"
-                     " thickness_mm, preset, density_kg_m3, youngs_gpa, e_over_g, tolerance_cents)"
-                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (key) DO UPDATE SET"
+                     " thickness_mm, preset, density_kg_m3, youngs_gpa, e_over_g, tolerance_cents,"
+                     " e_over_g_measured)"
+                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (key) DO UPDATE SET"
                      " name = excluded.name, note = excluded.note,"
                      " target_ratios = excluded.target_ratios, length_mm = excluded.length_mm,"
                      " width_mm = excluded.width_mm, thickness_mm = excluded.thickness_mm,"
                      " preset = excluded.preset, density_kg_m3 = excluded.density_kg_m3,"
                      " youngs_gpa = excluded.youngs_gpa, e_over_g = excluded.e_over_g,"
-                     " tolerance_cents = excluded.tolerance_cents");
+                     " tolerance_cents = excluded.tolerance_cents, e_over_g_measured = excluded.e_over_g_measured");
     upsert.Bind(1, cBar::Key(bar.name));
     upsert.Bind(2, cBar::Trimmed(bar.name));
     upsert.Bind(3, bar.note);
@@ -734,6 +774,10 @@ bool cProject::WriteBar(const cBar& bar, std::string& reason)
         upsert.BindNull(10);
     upsert.Bind(11, bar.eOverG);
     upsert.Bind(12, bar.tolerance);
+    if (bar.eOverGMeasured > 0.0)
+        upsert.Bind(13, bar.eOverGMeasured);
+    else
+        upsert.BindNull(13);
     if (!upsert.Ok() || upsert.Step() != SQLITE_DONE) {
         reason = sqlite3_errmsg(m_db);
         return false;
@@ -755,12 +799,18 @@ bool cProject::StoreBar(const cBar& bar, std::string& error)
     // read back: a NaN ends a list of numbers and is no REAL to SQLite.
     std::vector<double> numbers = ProfileNumbers(bar.profile);
     numbers.insert(numbers.end(), bar.ratios.begin(), bar.ratios.end());
-    numbers.insert(numbers.end(), {bar.length, bar.width, bar.density, bar.youngsModulus, bar.eOverG});
+    numbers.insert(numbers.end(), {bar.length, bar.width, bar.density, bar.youngsModulus, bar.eOverG,
+                                   bar.eOverGMeasured});
     for (double x : numbers) {
         if (!std::isfinite(x)) {
             error = "Der Stab \u201e" + bar.name + "\u201c enthält eine ungültige Zahl.";
             return false;
         }
+    }
+    if (bar.eOverGMeasured != 0.0 &&
+        !(bar.eOverGMeasured >= cModeNames::kLeastEOverG && bar.eOverGMeasured <= cModeNames::kMostEOverG)) {
+        error = "Der Stab „" + bar.name + "“ hat ein gemessenes E/G, das es nicht gibt.";
+        return false;
     }
     if (!cBarHint::IsTolerance(bar.tolerance)) {
         error = "Der Stab \u201e" + bar.name + "\u201c hat eine Toleranz, die es nicht gibt; erlaubt sind 0,5, 1, 2 "
@@ -785,7 +835,8 @@ std::vector<cBar> cProject::Bars() const
                            " bar.thickness_mm, bar.preset, bar.density_kg_m3, bar.youngs_gpa, bar.e_over_g,"
                            " bar.tolerance_cents, bar_step.id, bar_step.time, bar_step.cuts_mm,"
                            " bar_step.trim_mm_each_end, bar_step.cut_end_depths_mm, bar_step.cents_before,"
-                           " bar_step.thickness_mm_before IS NOT NULL AND bar_step.length_mm_before IS NOT NULL"
+                           " bar_step.thickness_mm_before IS NOT NULL AND bar_step.length_mm_before IS NOT NULL,"
+                           " bar.e_over_g_measured"
                            " FROM bar LEFT JOIN bar_step ON bar_step.bar = bar.id ORDER BY bar.id, bar_step.id");
     int64_t barId = 0;
     while (select.Step() == SQLITE_ROW) {
@@ -805,6 +856,10 @@ std::vector<cBar> cProject::Bars() const
             bar.youngsModulus = select.Null(9) ? 0.0 : select.Real(9);
             bar.eOverG = select.Real(10);
             bar.tolerance = select.Real(11);
+            // Outside input: an E/G no material has is no measurement.
+            const double measured = select.Null(19) ? 0.0 : select.Real(19);
+            bar.eOverGMeasured =
+                measured >= cModeNames::kLeastEOverG && measured <= cModeNames::kMostEOverG ? measured : 0.0;
             bars.push_back(bar);
         }
         if (select.Null(12))

@@ -1,8 +1,11 @@
 #include "session/Session.h"
 
+#include "dsp/ModeNames.h"
 #include "dsp/NoteTable.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -19,6 +22,17 @@ std::string LocalTime()
     if (time.size() >= 5)
         time.insert(time.size() - 2, ":");
     return time;
+}
+
+// The model's inputs that decide the ratios of its modes.
+bool SameShape(const cBarModel& a, const cBarModel& b)
+{
+    auto same = [](const cProfilePoint& p, const cProfilePoint& q) {
+        return p.position == q.position && p.thickness == q.thickness;
+    };
+    return a.m_length == b.m_length && a.m_width == b.m_width && a.m_density == b.m_density &&
+           a.m_eOverG == b.m_eOverG && a.m_profile.size() == b.m_profile.size() &&
+           std::equal(a.m_profile.begin(), a.m_profile.end(), b.m_profile.begin(), same);
 }
 
 }  // namespace
@@ -140,7 +154,36 @@ cReadingSettings cSession::ReadingOver(cReadingSettings settings) const
     settings.intendedNote = note ? note->frequency : 0.0;
     if (settings.intendedNote > 0.0 && settings.targetRatios.empty())
         settings.targetRatios = {1.0};
+    if (ShapeKnown()) {
+        const cBarModel model = m_bar.Model();
+        if (m_modes.empty() || !SameShape(model, m_modesOf)) {
+            m_modes = cModeNames::Predict(model);
+            m_modesOf = model;
+        }
+        settings.barModes = m_modes;
+        settings.barEOverGMeasured = m_bar.eOverGMeasured > 0.0;
+    }
     return settings;
+}
+
+bool cSession::MeasureEOverG(const std::vector<cPartial>& partials)
+{
+    const double ratio = cModeNames::TorsionRatio(partials);
+    if (!ShapeKnown() || !(ratio > 0.0))
+        return false;
+    const double measured = cModeNames::MeasureEOverG(m_bar.Model(), ratio);
+    if (!(measured > 0.0) || std::fabs(measured - m_bar.eOverGMeasured) <= 1e-9 * measured)
+        return false;
+    m_bar.eOverGMeasured = measured;
+    char text[80];
+    std::snprintf(text, sizeof text, "%.1f", measured);
+    std::string shown = text;
+    std::replace(shown.begin(), shown.end(), '.', ',');
+    Tell("E/G des Stabs aus seiner Torsion gemessen: " + shown);
+    std::string error;
+    if (m_project && !m_project->StoreBar(m_bar, error))
+        Tell(error);
+    return true;
 }
 
 bool cSession::ShapeKnown() const
@@ -240,9 +283,15 @@ void cSession::ReadStart()
 
 void cSession::ReadCapture()
 {
-    const cReadingSettings settings = ReadingInUse();
+    cReadingSettings settings = ReadingInUse();
     cReader& reader = ReaderFor(settings);
     reader.Read(m_capture);
+    // Read again with the modes the measured E/G predicts: the same strike's other
+    // torsional and sideways modes are named by them too.
+    if (MeasureEOverG(reader.m_analysis.m_partials)) {
+        settings = ReadingInUse();
+        ReaderFor(settings).Read(m_capture);
+    }
     cStrike strike;
     strike.time = LocalTime();
     strike.settings = settings;

@@ -74,6 +74,11 @@ public:
     bool ShapeKnown() const;
     // The samples the last provisional reading was read from: the start of its capture.
     const std::vector<double>& ProvisionalStart() const { return m_start; }
+    // With a bar on the bench whose shape is known and a strike's rows named torsion 1 and
+    // bending 1: the bar's E/G measured from them, kept with the bar in the project, and used
+    // from then on by the model (the predicted modes and the hint). False where nothing was
+    // measured or the measurement is the one kept.
+    bool MeasureEOverG(const std::vector<cPartial>& partials);
     // Each target's partial as the reading assigned it, in the order of `ratios`; 0 where
     // none answered.
     static std::vector<double> Measured(const std::vector<cPartial>& partials, const std::vector<double>& ratios);
@@ -116,6 +121,11 @@ private:
     void StartGone();
     void Tell(const std::string& text);
     cReader& ReaderFor(const cReadingSettings& settings);
+
+    // The modes predicted for the bar as the model last saw it: solving takes milliseconds,
+    // and the settings are laid over far more often than the bar changes.
+    mutable cBarModel m_modesOf;
+    mutable std::vector<cBarMode> m_modes;
 
     std::vector<double> m_incoming;
     std::vector<double> m_start;

@@ -3,6 +3,8 @@
 #include "dsp/BarModel.h"
 #include "dsp/FFT.h"
 #include "dsp/NoteTable.h"
+#include "dsp/Signals.h"
+#include "project/BarFile.h"
 #include "support/Audio.h"
 #include "support/SettingCases.h"
 
@@ -404,6 +406,90 @@ std::string UniformBar(const std::string& name, double length, double width, dou
 const char kArched[] = R"({"name": "F4", "length_mm": 460.0, "width_mm": 60.0,
  "thickness_mm": [[0, 23.5], [60, 23.5], [230, 8.0], [400, 23.5], [460, 23.5]],
  "material": {"density_kg_m3": 1082, "youngs_GPa": 24.0, "e_over_g": 6.0}})";
+
+// A strike of a rosewood bar (the preset's E/G) with its twisting and sideways modes between
+// the bending ones, torsion 2 louder than bending 3 and nearer its 10x target: read with the
+// bar file, each row is named by its mode and the targets are the bending modes; read
+// without, the torsional mode takes the 10x target.
+TEST(CommandLineBar, AnalyzeWithTheBarNamesEachRowByItsMode)
+{
+    const std::string barPath = TempPath("rosewood.json");
+    std::ofstream(barPath) << R"({"name": "Fis3", "length_mm": 460, "width_mm": 60,
+ "thickness_mm": [[0, 23.5], [50, 23.5], [100, 17.8], [140, 12.7], [180, 9.7], [230, 8.2], [280, 9.7],
+                  [320, 12.7], [360, 17.8], [410, 23.5], [460, 23.5]],
+ "material": {"preset": "Palisander"}})";
+    cBar bar;
+    std::string error;
+    ASSERT_TRUE(cBarFile::Read(barPath, bar, error)) << error;
+    const cBarModel model = bar.Model();
+    const double note = cNoteTable(442.0).Find("Fis3")->frequency;
+    const double scale = note * std::pow(2.0, 25.0 / 1200.0) / model.Solve(1).frequencies[0];
+    struct Rung
+    {
+        const char* kind;
+        int order;
+        double hz;
+        double amplitude;
+        double target;
+    };
+    const std::vector<Rung> rungs = {
+        {"bending", 1, scale * model.Solve(1).frequencies[0], 0.4, 1.0},
+        {"torsion", 1, scale * model.SolveTorsion(1).frequencies[0], 0.1, 0.0},
+        {"bending", 2, scale * model.Solve(2).frequencies[1], 0.2, 4.0},
+        {"lateral", 1, scale * model.SolveLateral(1).frequencies[0], 0.05, 0.0},
+        {"bending", 3, scale * model.Solve(3).frequencies[2], 0.03, 10.0},
+        {"torsion", 2, scale * model.SolveTorsion(2).frequencies[1], 0.1, 0.0},
+    };
+    ASSERT_LT(std::fabs(1200.0 * std::log2(rungs[5].hz / (10.0 * note))),
+              std::fabs(1200.0 * std::log2(rungs[4].hz / (10.0 * note))))
+        << "torsion 2 nearer the 10x target than bending 3";
+    std::vector<signals::Partial> partials;
+    for (const Rung& rung : rungs)
+        partials.push_back({rung.hz, rung.amplitude, 1.5 + 0.002 * rung.hz});
+    const std::string wav = TempPath("corner.wav");
+    ASSERT_TRUE(WriteSoundFile(wav, signals::Strike(partials, 3 * 48000, 70.0, 7), 1, 48000,
+                               SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+    auto rowOf = [](const nlohmann::json& rows, double hz) -> const nlohmann::json* {
+        for (const nlohmann::json& row : rows)
+            if (std::fabs(row["frequencyHz"].get<double>() / hz - 1.0) < 0.003)
+                return &row;
+        return nullptr;
+    };
+
+    const std::vector<std::string> args = {"--analyze", wav, "--fine", "--json", "--bar", barPath, "--note", "Fis3"};
+    const Result named = Analyze(args);
+    ASSERT_EQ(named.status, 0) << named.err;
+    const nlohmann::json reading = nlohmann::json::parse(named.out);
+    EXPECT_EQ(reading["target"], nlohmann::json::array({1.0, 4.0, 10.0})) << "a marimba bar's";
+    ASSERT_EQ(reading["rows"].size(), rungs.size()) << named.out;
+    for (const Rung& rung : rungs) {
+        SCOPED_TRACE(std::string(rung.kind) + " " + std::to_string(rung.order));
+        const nlohmann::json* row = rowOf(reading["rows"], rung.hz);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ((*row)["mode"], nlohmann::json({{"kind", rung.kind}, {"order", rung.order}}));
+        EXPECT_EQ((*row)["targetRatio"].get<double>(), rung.target);
+    }
+    // The table has the mode as a cell of its own, after the others.
+    const std::vector<std::string> lines = Lines(Analyze({"--analyze", wav, "--fine", "--bar", barPath}).out);
+    ASSERT_EQ(lines.size(), rungs.size());
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::string cell = lines[k].substr(lines[k].rfind('\t') + 1);
+        const nlohmann::json& mode = reading["rows"][k]["mode"];
+        EXPECT_EQ(cell, (mode["kind"] == "bending" ? "Biegung " : mode["kind"] == "torsion" ? "Torsion " : "Seitlich ") +
+                            std::to_string(mode["order"].get<int>()));
+    }
+
+    const nlohmann::json plain = nlohmann::json::parse(Analyze({"--analyze", wav, "--fine", "--json", "--note", "Fis3",
+                                                                "--target", "1:4:10"}).out);
+    const nlohmann::json* torsion2 = rowOf(plain["rows"], rungs[5].hz);
+    ASSERT_NE(torsion2, nullptr);
+    EXPECT_EQ((*torsion2)["targetRatio"].get<double>(), 10.0) << "without the bar";
+    EXPECT_FALSE((*torsion2).contains("mode"));
+
+    const Result shapeless = Analyze({"--analyze", wav, "--bar", UniformBar("thin.json", 0.0, 60.0, 20.0, R"("x")")});
+    EXPECT_EQ(shapeless.status, 2);
+    std::filesystem::remove(wav);
+}
 
 TEST(CommandLineBar, ModesOfAThinUniformBarAreTheSlenderBeamsJustBelow)
 {

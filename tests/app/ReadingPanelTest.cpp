@@ -149,6 +149,42 @@ TEST_F(ReadingPanel, UncertaintyAndBeatAreColumnsOfTheReadingsThatHaveThem)
     }
 }
 
+// With a bar on the bench whose modes are known, each row's mode in a column before the
+// decay time, empty where none fits; without, the table it always was.
+TEST_F(ReadingPanel, TheModeIsAColumnBeforeTheDecayWhileABarIsOnTheBench)
+{
+    std::vector<cPartial> read = {Row("C5", 525.88, 0.0, 0.0, 1.0), Row("A5", 980.0, 0.0, 0.0),
+                                  Row("C7", 2103.5, 0.0, 0.0, 4.0), Row("E7", 2600.0, 0.0, 0.0)};
+    read[0].modeText = "Biegung 1";
+    read[1].modeText = "Torsion 1";
+    read[2].modeText = "Biegung 2";
+    cReadingSettings settings;
+    settings.fineFrequency = true;
+    settings.targetRatios = {1.0, 4.0, 10.0};
+    m_panel->m_showDecay = true;
+    m_panel->Show(settings, read);
+    const std::vector<wxString> plain = Titles();
+    EXPECT_EQ(plain.back(), L"Abklingzeit");
+
+    settings.barModes = {{cBarMode::Bending, 1, 1.0}, {cBarMode::Torsion, 1, 1.86}, {cBarMode::Bending, 2, 4.0}};
+    m_panel->Show(settings, read);
+    std::vector<wxString> withMode = plain;
+    withMode.insert(withMode.end() - 1, L"Mode");
+    EXPECT_EQ(Titles(), withMode);
+    const std::vector<std::vector<wxString>> cells = Cells();
+    ASSERT_EQ(cells.size(), read.size());
+    const std::size_t mode = withMode.size() - 2;
+    EXPECT_EQ(cells[0][mode], L"Biegung 1");
+    EXPECT_EQ(cells[1][mode], L"Torsion 1");
+    EXPECT_EQ(cells[2][mode], L"Biegung 2");
+    EXPECT_EQ(cells[3][mode], L"");
+    EXPECT_EQ(cells[0].back(), L"2.50 s");
+
+    settings.barModes.clear();
+    m_panel->Show(settings, read);
+    EXPECT_EQ(Titles(), plain);
+}
+
 // Beneath the cents, the uncertainty of the partial whose cents they are, and of no other.
 TEST_F(ReadingPanel, TheCentsCarryTheUncertaintyOfThePartialShownLarge)
 {

@@ -1052,6 +1052,75 @@ TEST_F(Projects, AVersionThreeProjectReadsItsStrikesUncorrectedAndKeepsEachStrik
     }
 }
 
+// A project as the fourth version wrote it: its bars have no measured E/G and its strikes
+// were read without the modes of their bar; both come back with what is stored now, and a
+// file's modes that are none are refused before anything reads them.
+TEST_F(Projects, AVersionFourProjectOpensAndKeepsMeasuredEOverGAndTheModesAStrikeWasReadWith)
+{
+    const std::string path = Path("four.zelomar");
+    ExecRaw(path, std::string(kVersionThree) +
+            "ALTER TABLE row ADD COLUMN uncertainty_cents REAL;"
+            "ALTER TABLE row ADD COLUMN beat_hz REAL;"
+            "ALTER TABLE row ADD COLUMN glide_cents REAL;"
+            "ALTER TABLE strike ADD COLUMN clock_ppm REAL NOT NULL DEFAULT 0;"
+            "PRAGMA user_version = 4;"
+            "INSERT INTO strike VALUES (6, '2026-04-01T09:00:00Z', 'F4', x'0000803f', 48000, 4096, 1, 442.0,"
+            " '1 4 10', 1, NULL, 349.2282314330039, 0, 0);"
+            "INSERT INTO bar VALUES (1, 'f4', 'F4', 'F4', '1 4 10', 460, 60, '0 23.5 230 8 460 23.5', 'Palisander',"
+            " 0, NULL, 0, 1);");
+    const std::vector<cBarMode> modes = {{cBarMode::Bending, 1, 1.0}, {cBarMode::Torsion, 1, 1.8471234567891234},
+                                         {cBarMode::Bending, 2, 3.9}, {cBarMode::Lateral, 1, 5.5}};
+    std::string error;
+    {
+        cProject project;
+        ASSERT_TRUE(project.Open(path, error)) << error;
+        cBar bar;
+        ASSERT_TRUE(project.FindBar("F4", bar));
+        EXPECT_EQ(bar.eOverGMeasured, 0.0);
+        EXPECT_EQ(bar.Model().m_eOverG, 6.0) << "the preset's";
+        cStoredStrike old;
+        ASSERT_TRUE(project.Load(6, old));
+        EXPECT_TRUE(old.settings.barModes.empty());
+        EXPECT_FALSE(old.settings.barEOverGMeasured);
+        EXPECT_EQ(old.settings.Check(), "");
+
+        bar.eOverGMeasured = 11.25;
+        ASSERT_TRUE(project.StoreBar(bar, error)) << error;
+        cStoredStrike s = Strike("F4", 0.4f, 1);
+        s.settings.barModes = modes;
+        s.settings.barEOverGMeasured = true;
+        ASSERT_TRUE(project.Store(s, error)) << error;
+        bar.eOverGMeasured = 0.5;
+        EXPECT_FALSE(project.StoreBar(bar, error)) << "no material has it";
+    }
+    EXPECT_EQ(IntInFile(path, "PRAGMA user_version"), cProject::kSchemaVersion);
+
+    cProject project;
+    ASSERT_TRUE(project.Open(path, error)) << error;
+    cBar bar;
+    ASSERT_TRUE(project.FindBar("F4", bar));
+    EXPECT_EQ(bar.eOverGMeasured, 11.25);
+    EXPECT_EQ(bar.Model().m_eOverG, 11.25) << "the measured one before the preset's";
+    const std::vector<cStoredStrike> strikes = project.Strikes();
+    ASSERT_EQ(strikes.size(), 2u);
+    EXPECT_EQ(strikes[1].settings.barModes, modes);
+    EXPECT_TRUE(strikes[1].settings.barEOverGMeasured);
+    EXPECT_EQ(strikes[1].settings.Check(), "");
+
+    for (const char* spoil : {"UPDATE strike SET bar_modes = '1 1 1 2 1' WHERE id = 6",
+                              "UPDATE strike SET bar_modes = '7 1 1' WHERE id = 6",
+                              "UPDATE strike SET bar_modes = '2 1.5 1.8' WHERE id = 6",
+                              "UPDATE strike SET bar_modes = '2 1 -1.8' WHERE id = 6"}) {
+        ExecRaw(path, spoil);
+        cStoredStrike spoilt;
+        ASSERT_TRUE(project.Load(6, spoilt));
+        EXPECT_NE(spoilt.settings.Check(), "") << spoil;
+    }
+    ExecRaw(path, "UPDATE bar SET e_over_g_measured = 1e300");
+    ASSERT_TRUE(project.FindBar("F4", bar));
+    EXPECT_EQ(bar.eOverGMeasured, 0.0);
+}
+
 TEST_F(Projects, IntendedNotesTolerancesAndStepDetailsComeBackAfterReopening)
 {
     const std::string path = Path("fields.zelomar");

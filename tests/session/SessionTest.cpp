@@ -191,6 +191,56 @@ TEST_F(Session, StoresEachStrikeAndTheStepFollowsTheCut)
     EXPECT_FALSE(m_heard.back().hasStep);
 }
 
+// A corner strike of a bar whose E/G is twice its preset's: the session names its torsion 1,
+// measures the E/G from it, keeps it with the bar in the project, and reads the strike and
+// predicts the modes from then on with it.
+TEST_F(Session, ACornerStrikeMeasuresTheBarsEOverGAndKeepsIt)
+{
+    const std::string path = Folder() + "/Marimba.zelomar";
+    ASSERT_EQ(m_session.OpenProject(path), "");
+    std::string error;
+    ASSERT_TRUE(m_session.m_project->StoreBar(ShapedBar("Fis3", "Fis3"), error)) << error;
+    ASSERT_TRUE(m_session.PutOnBench("Fis3"));
+    cReadingSettings settings;
+    settings.fftSize = 65536;
+    settings.fineFrequency = true;
+    ASSERT_EQ(m_session.SetReading(settings), "");
+    EXPECT_FALSE(m_session.ReadingInUse().barEOverGMeasured);
+    ASSERT_FALSE(m_session.ReadingInUse().barModes.empty());
+
+    cBarModel truth = m_session.m_bar.Model();
+    truth.m_eOverG = 12.0;
+    const double fundamental = cNoteTable(settings.referencePitch).Find("Fis3")->frequency * std::pow(2.0, 30.0 / 1200.0);
+    const double scale = fundamental / truth.Solve(1).frequencies[0];
+    const double torsion1 = scale * truth.SolveTorsion(1).frequencies[0];
+    const std::vector<double> bending = truth.Solve(3).frequencies;
+    const std::vector<signals::Partial> corner = {{scale * bending[0], 0.3, 2.0},
+                                                  {torsion1, 0.3, 3.0},
+                                                  {scale * bending[1], 0.15, 4.0},
+                                                  {scale * bending[2], 0.05, 6.0}};
+    ASSERT_TRUE(Strike(signals::Strike(corner, 65536, 70.0, 3)));
+
+    EXPECT_NEAR(m_session.m_bar.eOverGMeasured, 12.0, 0.05);
+    const Heard& heard = m_heard.back();
+    EXPECT_TRUE(heard.settings.barEOverGMeasured) << "read again with the E/G measured";
+    bool named = false;
+    for (const cPartial& p : heard.partials)
+        named = named || (p.modeText == "Torsion 1" && std::fabs(p.frequency / torsion1 - 1.0) < 1e-3);
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(heard.hasStep);
+    for (const cBarMode& mode : m_session.ReadingInUse().barModes) {
+        if (mode.kind == cBarMode::Torsion && mode.order == 1) {
+            EXPECT_NEAR(mode.ratio, torsion1 / (scale * bending[0]), 1e-3);
+        }
+    }
+
+    cProject reopened;
+    ASSERT_TRUE(reopened.Open(path, error)) << error;
+    cBar stored;
+    ASSERT_TRUE(reopened.FindBar("Fis3", stored));
+    EXPECT_EQ(stored.eOverGMeasured, m_session.m_bar.eOverGMeasured);
+}
+
 // The device taken away and brought back, as a pulled and replugged USB microphone: the
 // session says so each time and reads the next strike from it.
 TEST_F(Session, ALostDeviceIsToldAndFoundAgain)
