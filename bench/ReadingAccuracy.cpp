@@ -13,7 +13,8 @@
 // `truth [bars]`: strikes of known truth (signals::TruthCases, 6 bars per condition) read at
 // 65536: how often the stated uncertainty holds the truth, by condition; the stronger mode's
 // row of two beating modes; how far a swelling or gliding partial moves between the FFT
-// sizes 32768 .. 131072; the time of a fine reading beside a plain one.
+// sizes 32768 .. 131072; the stronger of two modes whose weaker dies faster at those sizes;
+// the time of a fine reading beside a plain one.
 #include "dsp/Analysis.h"
 #include "dsp/FFT.h"
 #include "dsp/PeakDetector.h"
@@ -324,6 +325,34 @@ int Truth(int argc, char** argv)
         if (!t.moves.empty())
             std::printf("| %s | %.4f c | %.4f c | %.2f c |\n", name.c_str(), Median(t.moves), Worst(t.moves),
                         Median(t.glides));
+    }
+
+    // Of two modes whose weaker dies faster, the longer captures hold more of the stronger's
+    // lone ring after the weaker has died: how the stronger reads at every size.
+    std::printf("\nThe stronger of two modes 6 Hz apart whose weaker dies faster, at each FFT size\n\n");
+    std::printf("| condition | FFT size | found | covered | median uncertainty | median error | worst error |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|\n");
+    for (const std::string& name : order) {
+        if (name.rfind("6 Hz apart", 0) != 0)
+            continue;
+        for (uint32_t size = 32768; size <= 131072; size *= 2) {
+            Condition t;
+            for (const signals::Case& c : cases) {
+                if (c.condition != name)
+                    continue;
+                const truth::Partial p = truth::Read(c.scene, signals::Ring(c.scene, 131072), size)[0];
+                ++t.partials;
+                if (!p.found)
+                    continue;
+                ++t.found;
+                t.covered += p.covered ? 1 : 0;
+                t.uncertainty.push_back(p.uncertaintyCents);
+                t.error.push_back(std::fabs(p.errorCents));
+            }
+            std::printf("| %s | %u | %d of %d | %.1f %% | %.4f c | %.4f c | %.4f c |\n", name.c_str(), size, t.found,
+                        t.partials, t.found ? 100.0 * t.covered / t.found : NAN, Median(t.uncertainty),
+                        Median(t.error), Worst(t.error));
+        }
     }
 
     // The clean strikes again, read plainly and finely, the best of a few rounds each.

@@ -361,7 +361,7 @@ inline std::vector<Mode> BarModes(double fundamental, double seconds, uint32_t s
 
 // Strikes whose truth is known, by condition: clean, in rooms, in noise, overdriven, with
 // hum, with the fundamental split into two modes a few Hz apart (the first listed is the
-// stronger), and swelling or gliding to its pitch. `bars` bars per condition, fundamentals
+// stronger; also with the weaker dying away several times faster), and swelling or gliding to its pitch. `bars` bars per condition, fundamentals
 // spread from 220 to 990 Hz.
 struct Case
 {
@@ -428,6 +428,20 @@ inline std::vector<Case> TruthCases(int bars)
                 s.modes.insert(s.modes.begin() + 1, second);
             });
         }
+    }
+    // The weaker mode dies several times faster than the stronger: the pair is no longer
+    // told from a transient, and where the data cannot separate them, the reading must say so.
+    for (double faster : {3.0, 5.0}) {
+        char name[48];
+        std::snprintf(name, sizeof name, "6 Hz apart, weaker dies %.0fx faster", faster);
+        add(name, [=](Scene& s) {
+            Mode second = s.modes[0];
+            second.frequency += 6.0;
+            second.amplitude *= 0.5;
+            second.decay *= faster;
+            second.weaker = true;
+            s.modes.insert(s.modes.begin() + 1, second);
+        });
     }
     add("swelling", [](Scene& s) {
         s.modes[0].swellDb = 6.0;
