@@ -27,6 +27,7 @@ void cReader::Apply(const cReadingSettings& settings)
     m_analysis.m_targetRatios = settings.targetRatios;
     m_analysis.m_intendedNote = settings.intendedNote;
     m_analysis.m_clockPpm = settings.clockPpm;
+    m_analysis.m_temperatureCents = settings.TemperatureCents();
     m_settings = settings;
 }
 
