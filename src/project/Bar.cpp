@@ -44,3 +44,11 @@ cBarModel cBar::Model() const
     }
     return model;
 }
+
+double cBar::CentsPerDegree() const
+{
+    if (preset.empty())
+        return centsPerDegree;
+    const cBarMaterial* material = Preset(preset);
+    return material ? material->centsPerDegree : 0.0;
+}
