@@ -140,6 +140,9 @@ cReadingSettings cSession::ReadingOver(cReadingSettings settings) const
     settings.intendedNote = note ? note->frequency : 0.0;
     if (settings.intendedNote > 0.0 && settings.targetRatios.empty())
         settings.targetRatios = {1.0};
+    // A bar of unknown material keeps the coefficient the settings had (none in the window).
+    if (m_bar.CentsPerDegree() != 0.0)
+        settings.centsPerDegree = m_bar.CentsPerDegree();
     return settings;
 }
 
