@@ -2,6 +2,7 @@
 
 #include "app/ProjectPanel.h"
 #include "dsp/NoteTable.h"
+#include "dsp/ResonatorTube.h"
 #include "plot/BarView.h"
 
 #include <wx/statbox.h>
@@ -20,6 +21,7 @@ cBenchPanel::cBenchPanel(wxWindow* frame, cSession& session) : m_session(session
     m_undoButton = new wxButton(box, wxID_ANY, L"Letzten Schnitt zurücknehmen");
     m_undoButton->Enable(false);
     m_historyText = new wxStaticText(box, wxID_ANY, "");
+    m_tubeText = new wxStaticText(box, wxID_ANY, "");
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(m_madeButton, 0, wxRIGHT, 5);
     buttons->Add(m_undoButton, 0);
@@ -27,6 +29,7 @@ cBenchPanel::cBenchPanel(wxWindow* frame, cSession& session) : m_session(session
     column->Add(m_stepText, 1, wxEXPAND | wxBOTTOM, 5);
     column->Add(buttons, 0, wxALIGN_LEFT | wxBOTTOM, 5);
     column->Add(m_historyText, 0, wxEXPAND);
+    column->Add(m_tubeText, 0, wxEXPAND | wxTOP, 5);
     m_sizer->Add(m_view, 3, wxEXPAND | wxRIGHT, 5);
     m_sizer->Add(column, 1, wxEXPAND);
     m_madeButton->Bind(wxEVT_BUTTON, &cBenchPanel::OnMade, this);
@@ -49,6 +52,7 @@ void cBenchPanel::SetBar(const cBar* bar)
     m_madeButton->Enable(false);
     m_undoButton->Enable(m_onBench && !m_bar.history.empty() && m_bar.history.back().undoable);
     m_historyText->SetLabel(m_onBench ? History(m_bar) : wxString());
+    m_tubeText->SetLabel(m_onBench ? Tube(m_bar, m_tubePitch, m_tubeTemperature) : wxString());
     if (!m_onBench) {
         m_view->Clear();
         Say(L"Kein Stab auf der Werkbank: einen Stab in der Projektansicht wählen.");
@@ -136,6 +140,36 @@ wxString cBenchPanel::History(const cBar& bar)
     if (count > kShown)
         text += wxString::Format(L"\n(und %zu frühere)", count - kShown);
     return text;
+}
+
+void cBenchPanel::ShowTube(const cReadingSettings& reading)
+{
+    m_tubePitch = reading.referencePitch;
+    m_tubeTemperature = reading.temperature;
+    const wxString text = m_onBench ? Tube(m_bar, m_tubePitch, m_tubeTemperature) : wxString();
+    if (m_tubeText->GetLabel() != text) {
+        m_tubeText->SetLabel(text);
+        m_sizer->Layout();
+    }
+}
+
+wxString cBenchPanel::Tube(const cBar& bar, double referencePitch, double temperature)
+{
+    const cNote* note = cNoteTable(referencePitch).Find(bar.note);
+    if (!(bar.tubeDiameter > 0.0) || !note)
+        return {};
+    const double air = temperature == cReadingSettings::kNoTemperature ? cResonatorTube::kRoomTemperature : temperature;
+    const double length = cResonatorTube::Length(note->frequency, bar.tubeDiameter, air);
+    if (!(length > 0.0))
+        return {};
+    // Written as the status line writes a temperature: a decimal comma, no ",0".
+    auto tenth = [](double mm) {
+        wxString text = wxString::FromUTF8(cReadingSettings::Celsius(mm));
+        text.Replace(L" \u00b0C", "");
+        return text;
+    };
+    return L"Resonatorrohr \u00d8 " + tenth(bar.tubeDiameter) + L" mm: " + tenth(length) + L" mm lang (bei " +
+           wxString::FromUTF8(cReadingSettings::Celsius(air)) + ")";
 }
 
 wxString cBenchPanel::Words(const cBarStep& step, double length)

@@ -36,6 +36,12 @@ public:
               const wxString& reason = wxString());
     // The bar's steps, newest first: when, what was cut, how far each partial was off before.
     static wxString History(const cBar& bar);
+    // The length of the bar's resonator tube for its note at the concert pitch and room
+    // temperature of `reading` (20 °C where none is given), kept for the bars to come.
+    void ShowTube(const cReadingSettings& reading);
+    // "Resonatorrohr Ø 40 mm: 312,4 mm lang (bei 17,5 °C)"; empty for a bar without a tube
+    // or a note, or a tube too wide for its note.
+    static wxString Tube(const cBar& bar, double referencePitch, double temperature);
 
     // The step in the maker's words, for a bar of this length.
     static wxString Words(const cBarStep& step, double length);
@@ -52,6 +58,7 @@ public:
     wxButton* m_madeButton = nullptr;
     wxButton* m_undoButton = nullptr;
     wxStaticText* m_historyText = nullptr;
+    wxStaticText* m_tubeText = nullptr;
 
     cSession& m_session;
     bool& m_onBench = m_session.m_onBench;
@@ -59,6 +66,9 @@ public:
     // The step of the strike shown; m_hasStep only while there is something to cut.
     cBarStep m_step;
     bool m_hasStep = false;
+    // What the tube line is worked out for.
+    double m_tubePitch = 442.0;
+    double m_tubeTemperature = cReadingSettings::kNoTemperature;
 
 private:
     void Say(const wxString& text);

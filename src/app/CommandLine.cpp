@@ -51,9 +51,18 @@ const char cCommandLine::kUsage[] =
     "  --note TON         Sollton des Stabs, z. B. F4, Fis4, F#4, GES4, H3: die Ziele hängen\n"
     "                     an ihm, ohne --target nur der Grundton (keiner)\n"
     "  --tolerance C      mit --note: gestimmt innerhalb ±C Cent, 0,5 bis 3 (1)\n"
+    "  --temperature C    Raumtemperatur beim Anschlag, -20 bis 50 °C: jede Frequenz wird\n"
+    "                     gezeigt, wie der Stab sie bei der Bezugstemperatur hätte; braucht\n"
+    "                     das Material des Stabs (keine)\n"
+    "  --reference-temperature C\n"
+    "                     mit --temperature: die Bezugstemperatur, -20 bis 50 °C (20)\n"
+    "  --material NAME    mit --temperature: Palisander, Padouk, Ahorn (-0,9 Cent je Grad)\n"
+    "                     oder Aluminium (-0,42)\n"
     "  --bar STAB.json    jeden Teilton nach der Eigenschwingung des Stabs benennen, die das\n"
     "                     Modell vorhersagt (Spalte Mode: Biegung, Torsion, Seitlich); nur\n"
-    "                     Biegungen sind Ziele; mit --note ohne --target ist das Ziel 1:4:10\n"
+    "                     Biegungen sind Ziele; mit --note ohne --target ist das Ziel 1:4:10;\n"
+    "                     mit --temperature gibt die Stabdatei das Material (eine Vorgabe\n"
+    "                     oder eigene Werte mit \"cents_per_degree\")\n"
     "  --json             Einstellungen, Teiltöne und Warnungen als ein JSON-Objekt\n"
     "\n"
     "--bar-modes gibt die ersten Biegeeigenfrequenzen des Stabs aus der Stabdatei aus, eine\n"
@@ -86,7 +95,8 @@ const char cCommandLine::kUsage[] =
     "  --provisional      mit --fine: eine vorläufige Anzeige je Anschlag nach 1/3 s\n"
     "  --project DATEI    jeden Anschlag in diesem Projekt speichern (wird angelegt)\n"
     "  --bar NAME         mit --project: unter diesem Stab; kennt das Projekt seine Form,\n"
-    "                     kommt sein nächster Schritt dazu\n"
+    "                     kommt sein nächster Schritt dazu, kennt es sein Material, gilt\n"
+    "                     dessen Temperaturbeiwert für --temperature (vor --material)\n"
     "  --json             eine Zeile je Ereignis: \"kind\" ist \"final\", \"provisional\"\n"
     "                     oder \"status\"\n"
     "\n"
@@ -142,6 +152,11 @@ struct Options
     // --tube: the inner diameter (mm) and the air's temperature (°C).
     double diameter = 0.0;
     double temperature = cResonatorTube::kRoomTemperature;
+    // --analyze and --listen: the room's temperature, shown as at the reference temperature
+    // by the coefficient of the bar's material, from a preset named or a bar file (--analyze).
+    bool temperatureGiven = false;
+    bool referenceTemperatureGiven = false;
+    std::string material;
 };
 
 const char* const kModes[] = {"--analyze", "--bar-modes", "--hint", "--listen", "--tube"};
@@ -165,7 +180,8 @@ const Takes kTakes[] = {
     {"--provisional", false, false, false, true}, {"--hold-off", false, false, false, true},
     {"--project", false, false, false, true},   {"--bar", true, false, false, true},
     {"--all", false, true, false, false},       {"--diameter", false, false, false, false, true},
-    {"--temperature", false, false, false, false, true},
+    {"--temperature", true, false, false, true, true}, {"--reference-temperature", true, false, false, true},
+    {"--material", true, false, false, true},
 };
 
 // The toolkit's own options, which open the window; those that take a value may take it
@@ -229,7 +245,8 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
                                 arg == "--modes" || arg == "--measured" || arg == "--note" ||
                                 arg == "--tolerance" || arg == "--clock-ppm" || arg == "--device" ||
                                 arg == "--rate" || arg == "--project" || arg == "--bar" ||
-                                arg == "--diameter" || arg == "--temperature";
+                                arg == "--diameter" || arg == "--temperature" ||
+                                arg == "--reference-temperature" || arg == "--material";
         if (takesValue && i + 1 >= args.size())
             return "Zu " + arg + " fehlt der Wert.";
         given.push_back(arg);
@@ -321,12 +338,29 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
                 return "--diameter: \"" + value + "\" ist kein Durchmesser von 5 bis 300 mm.";
             options.diameter = number;
             diameterGiven = true;
-        } else if (arg == "--temperature") {
+        } else if (arg == "--temperature" || arg == "--reference-temperature") {
             const std::string& value = args[++i];
-            if (!cCommandLine::Number(value, number) || number < cResonatorTube::kLowestTemperature ||
-                number > cResonatorTube::kHighestTemperature)
-                return "--temperature: \"" + value + "\" ist keine Temperatur von -20 bis 50 °C.";
-            options.temperature = number;
+            if (!cCommandLine::Number(value, number) || !cReadingSettings::IsTemperature(number))
+                return arg + ": \"" + value + "\" ist keine Temperatur von -20 bis 50 °C.";
+            if (arg == "--temperature") {
+                options.temperature = number;
+                options.temperatureGiven = true;
+                reading.temperature = number;
+            } else {
+                options.referenceTemperatureGiven = true;
+                reading.referenceTemperature = number;
+            }
+        } else if (arg == "--material") {
+            const std::string& value = args[++i];
+            const cBarMaterial* material = cBar::Preset(value);
+            if (!material) {
+                std::string names;
+                for (const cBarMaterial& m : kBarMaterials)
+                    names += (names.empty() ? "" : ", ") + std::string(m.name);
+                return "--material: \"" + value + "\" ist keins von " + names + ".";
+            }
+            options.material = value;
+            reading.centsPerDegree = material->centsPerDegree;
         } else if (arg == "--clock-ppm") {
             const std::string& value = args[++i];
             if (!cCommandLine::Number(value, number) || !cReadingSettings::IsClockPpm(number))
@@ -400,6 +434,22 @@ std::string Parse(const std::vector<std::string>& args, Options& options)
         return "--provisional geht nur zusammen mit --fine.";
     if (options.mode == "--listen" && options.project.empty() != options.bar.empty())
         return "--project und --bar gehen nur zusammen: in welches Projekt, unter welchen Stab?";
+    if (options.mode == "--analyze" || options.mode == "--listen") {
+        // Converted with a made-up coefficient, a reading would be off without a word.
+        if (options.temperatureGiven && options.material.empty() && options.bar.empty())
+            return options.mode == "--analyze"
+                       ? "--temperature braucht das Material des Stabs, um auf die Bezugstemperatur umzurechnen: "
+                         "--material NAME (Palisander, Padouk, Ahorn, Aluminium) oder --bar STAB.json."
+                       : "--temperature braucht das Material des Stabs, um auf die Bezugstemperatur umzurechnen: "
+                         "--material NAME (Palisander, Padouk, Ahorn, Aluminium) oder --project DATEI --bar NAME "
+                         "eines Stabs mit Material.";
+        if (options.referenceTemperatureGiven && !options.temperatureGiven)
+            return "--reference-temperature gilt nur zusammen mit --temperature.";
+        if (!options.material.empty() && !options.temperatureGiven)
+            return "--material gilt nur zusammen mit --temperature.";
+    }
+    if (options.mode == "--analyze" && !options.bar.empty() && !options.material.empty())
+        return "--material und --bar gehen nicht zusammen: das Material steht in der Stabdatei.";
     return {};
 }
 
@@ -480,6 +530,10 @@ void PrintJson(std::ostream& out, const Options& options, const std::string& hea
         << ", \"floor\": " << JsonNumber(reading.levelFloor);
     if (options.clockGiven)
         out << ", \"clockPpm\": " << JsonNumber(reading.clockPpm);
+    if (options.temperatureGiven)
+        out << ", \"temperature\": " << JsonNumber(reading.temperature)
+            << ", \"referenceTemperature\": " << JsonNumber(reading.referenceTemperature)
+            << ", \"centsPerDegree\": " << JsonNumber(reading.centsPerDegree);
     out << ", \"target\": ";
     if (reading.targetRatios.empty()) {
         out << "null";
@@ -750,6 +804,10 @@ int Listen(const Options& options, std::ostream& out, std::ostream& err,
         session.m_storeUnder = options.bar;
         session.PutOnBench(options.bar);
     }
+    if (options.temperatureGiven && session.ReadingInUse().centsPerDegree == 0.0)
+        return fail("Das Projekt kennt kein Material des Stabs \u201e" + options.bar +
+                        "\u201c; ohne Temperaturbeiwert wird nicht umgerechnet. --material NAME nennt es.",
+                    cCommandLine::Failed, false);
     bool broken = false;
     bool first = true;
     session.m_onStrike = [&](const cSession::cStrike& strike) {
@@ -979,6 +1037,18 @@ int cCommandLine::Run(const std::vector<std::string>& rawArgs, std::ostream& out
         return refused.empty() ? written() : fail(refused, status, false);
     }
 
+    // --analyze --bar --temperature: the bar file gives the coefficient of its material.
+    if (!options.bar.empty() && options.temperatureGiven) {
+        cBar bar;
+        std::string error;
+        if (!cBarFile::Read(options.bar, bar, error))
+            return fail(error, Failed, false);
+        options.reading.centsPerDegree = bar.CentsPerDegree();
+        if (options.reading.centsPerDegree == 0.0)
+            return fail(options.bar + ": Die Stabdatei nennt keinen Temperaturbeiwert (eine Vorgabe wie "
+                        "\"Palisander\" oder \"material.cents_per_degree\"); ohne ihn wird nicht umgerechnet.",
+                        Failed, false);
+    }
     std::vector<double> capture;
     uint32_t rate = 0;
     std::string message;

@@ -1,6 +1,7 @@
 #include "app/DlgBar.h"
 
 #include "dsp/NoteTable.h"
+#include "dsp/ReadingSettings.h"
 #include "dsp/TuningTarget.h"
 
 #include <wx/sizer.h>
@@ -16,6 +17,12 @@ const wchar_t* const kOwnValues = L"Eigene Werte";
 wxString Number(double value)
 {
     return value > 0.0 ? wxString::FromCDouble(value) : wxString();
+}
+
+// A temperature coefficient is negative for every bar known.
+wxString Signed(double value)
+{
+    return value != 0.0 ? wxString::FromCDouble(value) : wxString();
 }
 
 // Sizes to a tenth of a millimetre, as a maker measures them.
@@ -66,6 +73,8 @@ cDlgBar::cDlgBar(wxWindow* parent, const cBar& bar, bool isNew)
     m_densityField = field(L"Dichte (kg/m³)", Number(bar.density));
     m_youngsField = field(L"E-Modul (GPa, leer: aus dem Grundton)", Number(bar.youngsModulus));
     m_eOverGField = field(L"E/G", Number(bar.eOverG));
+    m_centsPerDegreeField = field(L"Temperaturbeiwert (Cent/°C)", Signed(bar.centsPerDegree));
+    m_tubeField = field(L"Rohrdurchmesser (mm)", Size(bar.tubeDiameter));
     const int preset = m_materialChoice->FindString(wxString::FromUTF8(bar.preset));
     // A bar without a material yet is of rosewood until the maker says otherwise.
     m_materialChoice->SetSelection(preset != wxNOT_FOUND ? preset
@@ -148,8 +157,9 @@ void cDlgBar::ShowMaterial()
         m_densityField->SetValue(wxString::FromCDouble(material.density));
         m_youngsField->SetValue(wxString::FromCDouble(material.youngsModulus));
         m_eOverGField->SetValue(wxString::FromCDouble(material.eOverG));
+        m_centsPerDegreeField->SetValue(wxString::FromCDouble(material.centsPerDegree));
     }
-    for (wxTextCtrl* field : {m_densityField, m_youngsField, m_eOverGField})
+    for (wxTextCtrl* field : {m_densityField, m_youngsField, m_eOverGField, m_centsPerDegreeField})
         field->Enable(own);
 }
 
@@ -202,7 +212,9 @@ bool cDlgBar::Read(std::string& error)
         return true;
     };
     if (!optional(m_lengthField, Size(m_bar.length), "Die Länge", kShortest, kLongest, "mm", bar.length) ||
-        !optional(m_widthField, Size(m_bar.width), "Die Breite", kNarrowest, kWidest, "mm", bar.width))
+        !optional(m_widthField, Size(m_bar.width), "Die Breite", kNarrowest, kWidest, "mm", bar.width) ||
+        !optional(m_tubeField, Size(m_bar.tubeDiameter), "Der Rohrdurchmesser", kNarrowestTube, kWidestTube, "mm",
+                  bar.tubeDiameter))
         return false;
     if (m_profileField->GetValue() != FormatProfile(m_bar.profile) &&
         !ParseProfile(m_profileField->GetValue(), bar.profile, error))
@@ -242,13 +254,17 @@ bool cDlgBar::Read(std::string& error)
         bar.density = 0.0;
         bar.youngsModulus = 0.0;
         bar.eOverG = 0.0;
+        bar.centsPerDegree = 0.0;
     } else {
         bar.preset.clear();
         if (!optional(m_densityField, Number(m_bar.density), "Die Dichte", kLightest, kHeaviest, "kg/m³",
                       bar.density) ||
             !optional(m_youngsField, Number(m_bar.youngsModulus), "Der E-Modul", kSoftest, kStiffest, "GPa",
                       bar.youngsModulus) ||
-            !optional(m_eOverGField, Number(m_bar.eOverG), "E/G", kLowestEOverG, kHighestEOverG, "", bar.eOverG))
+            !optional(m_eOverGField, Number(m_bar.eOverG), "E/G", kLowestEOverG, kHighestEOverG, "", bar.eOverG) ||
+            !optional(m_centsPerDegreeField, Signed(m_bar.centsPerDegree), "Der Temperaturbeiwert",
+                      -cReadingSettings::kLargestCentsPerDegree, cReadingSettings::kLargestCentsPerDegree, "Cent/°C",
+                      bar.centsPerDegree))
             return false;
         if (bar.density == 0.0 || bar.eOverG == 0.0) {
             error = "Eigene Werte brauchen die Dichte und E/G.";

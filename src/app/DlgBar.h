@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/ResonatorTube.h"
 #include "project/Bar.h"
 
 #include <wx/button.h>
@@ -35,6 +36,8 @@ public:
     static constexpr double kLightest = 100.0, kHeaviest = 25000.0;
     static constexpr double kSoftest = 0.1, kStiffest = 1000.0;
     static constexpr double kLowestEOverG = 1.0, kHighestEOverG = 100.0;
+    static constexpr double kNarrowestTube = cResonatorTube::kSmallestDiameter;
+    static constexpr double kWidestTube = cResonatorTube::kLargestDiameter;
 
     wxTextCtrl* m_nameField = nullptr;
     wxTextCtrl* m_noteField = nullptr;
@@ -47,6 +50,9 @@ public:
     wxTextCtrl* m_densityField = nullptr;
     wxTextCtrl* m_youngsField = nullptr;
     wxTextCtrl* m_eOverGField = nullptr;
+    // Cents per °C, of own values; a preset shows its own.
+    wxTextCtrl* m_centsPerDegreeField = nullptr;
+    wxTextCtrl* m_tubeField = nullptr;  // mm; empty: no tube
     wxStaticText* m_message = nullptr;
     wxButton* m_okButton = nullptr;
     wxButton* m_cancelButton = nullptr;

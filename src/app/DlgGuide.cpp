@@ -74,6 +74,17 @@ const wchar_t cDlgGuide::kText[] =
     L"am Grundton (klingt ein Nachbarstab mit?), Netzbrummen, ein Ton weit weg vom Sollton\n"
     L"(anderer Stab?) oder ein übersteuerter Anschlag \u2013 die Statuszeile sagt es.\n"
     L"\n"
+    L"Temperatur und Resonatorrohr\n"
+    L"\n"
+    L"Ein Stab klingt warm tiefer: Palisander, Padouk und Ahorn um etwa 0,9 Cent je Grad,\n"
+    L"Aluminium um 0,42. Unter \u201eEinstellungen\u201c \u2192 \u201eTemperatur \u2026\u201c die Raumtemperatur\n"
+    L"eintragen: Die Ablesungen des Stabs auf der Werkbank erscheinen dann, wie er bei 20 \u00b0C\n"
+    L"(oder der dort gewählten Temperatur) klänge, mit dem Beiwert seines Materials; bei eigenem\n"
+    L"Material steht der Beiwert unter \u201eStab \u2026\u201c. Die Statuszeile sagt es rechts\n"
+    L"(\u201ebei 20 \u00b0C (gemessen 17,5 \u00b0C)\u201c). Ohne Stab oder ohne Material wird nicht\n"
+    L"umgerechnet. Mit einem Rohrdurchmesser unter \u201eStab \u2026\u201c nennt die Stimmhilfe die Länge\n"
+    L"des Resonatorrohrs für den Sollton bei der eingetragenen Temperatur.\n"
+    L"\n"
     L"Tasten: Strg+N neu, Strg+O öffnen, Strg+S Anschlag speichern, Strg+E exportieren,\n"
     L"Strg+Q beenden, F1 diese Hilfe.\n";
 

@@ -162,6 +162,8 @@ std::vector<MenuEntry> MenuTable()
         {&M::m_menuSettings, MenuTolerance, L"&Toleranz …",
          L"Wie nah jeder Teilton seinem Ziel kommen muss, bis die Stimmhilfe \u201eStimmung erreicht\u201c sagt.",
          wxITEM_NORMAL, &M::OnMenuTolerance},
+        {&M::m_menuSettings, MenuTemperature, L"Tem&peratur …", L"Raumtemperatur beim Anschlag, für Ablesungen bei 20 °C.",
+         wxITEM_NORMAL, &M::OnMenuTemperature},
         {&M::m_menuView, MenuViewLiveAudio, L"&LiveAudio", L"Live-Audio darstellen.", wxITEM_CHECK, &M::OnMenuView,
          nullptr, setting(&cSettings::viewLiveAudio)},
         {&M::m_menuView, MenuViewFft, L"&FFT", L"FFT darstellen.", wxITEM_CHECK, &M::OnMenuView, nullptr,

@@ -64,6 +64,11 @@ public:
     void OnMenuLevelFloor(wxCommandEvent& event);
     void OnMenuReferencePitch(wxCommandEvent& event);
     void OnMenuTolerance(wxCommandEvent& event);
+    // "Temperatur …": the room's temperature and the reference, every reading converted to
+    // the latter by the coefficient of the bar on the bench's material (MainTemperature.cpp).
+    void OnMenuTemperature(wxCommandEvent& event);
+    // kNoTemperature for none; false, and nothing changed, for one out of range.
+    bool SetTemperature(double measured, double reference);
     // "Kalibrieren …": asks for the reference, then the next strike is measured (MainClock.cpp).
     void OnMenuCalibrate(wxCommandEvent& event);
     void CancelCalibration();

@@ -46,6 +46,7 @@ void cMain::ApplyReading(bool newEngine)
     // A provisional reading was read under the settings before.
     DropProvisional();
     ShowDetectorRange();
+    m_bench->ShowTube(ReadingInUse());
     m_live->Tick();
     if (engineChanges) {
         // As before: a new size or window reads the next capture; the strike shown stays.

@@ -227,6 +227,9 @@ void cMain::ReadShownAgain()
     settings.intendedNote = inUse.intendedNote;
     settings.barModes = inUse.barModes;
     settings.barEOverGMeasured = inUse.barEOverGMeasured;
+    settings.temperature = inUse.temperature;
+    settings.referenceTemperature = inUse.referenceTemperature;
+    settings.centsPerDegree = inUse.centsPerDegree;
     ShowCapture(settings, m_shown.origin, m_shown.storedId);
 }
 
@@ -299,8 +302,14 @@ void cMain::ShowDetectorRange()
     const std::string clock = cClockCalibration::Text(m_settings.reading.clockPpm);
     if (!clock.empty())
         text += L"  \u00b7  " + wxString::FromUTF8(clock);
-    // Wide enough for the range and the clock, never narrower than the range alone had.
-    const int width = clock.empty() ? FromDIP(200) : std::max(FromDIP(200), m_statusBar->GetTextExtent(text).x + FromDIP(24));
+    const std::string temperature = ReadingInUse().TemperatureText();
+    if (!temperature.empty())
+        text += L"  \u00b7  " + wxString::FromUTF8(temperature);
+    // Wide enough for the range, the clock and the temperature, never narrower than the range
+    // alone had.
+    const int width = clock.empty() && temperature.empty()
+                          ? FromDIP(200)
+                          : std::max(FromDIP(200), m_statusBar->GetTextExtent(text).x + FromDIP(24));
     if (m_statusBar->GetStatusWidth(1) != width) {
         const int widths[] = {-1, width};
         m_statusBar->SetStatusWidths(2, widths);

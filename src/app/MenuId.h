@@ -36,7 +36,8 @@ enum MenuId : int
     MenuRetriggerAfterTail = 1136,
     MenuReferencePitch = 1140,
     MenuCalibrate = 1141,  // the input device's clock against a tone of known frequency
-    MenuTolerance = 1142,  // "Toleranz …" of the hint
+    MenuTemperature = 1142,  // the room's temperature, readings shown as at the reference
+    MenuTolerance = 1143,  // "Toleranz …" of the hint
     // "Stimmziel": none, marimba and vibraphone, xylophone, the user's own ratios.
     MenuTargetNone = 1150,
     MenuTargetMarimba = 1151,

@@ -102,6 +102,10 @@ cSettings cSettingsStore::Load(const wxString& path, std::vector<wxString>& rese
     number("referencePitch", "Kammerton", cReadingSettings::IsReferencePitch,
            [&](double hz) { reading.referencePitch = hz; });
     number("tolerance", "Toleranz", cBarHint::IsTolerance, [&](double cents) { settings.tolerance = cents; });
+    number("temperature", "Temperatur", cReadingSettings::IsTemperature,
+           [&](double celsius) { reading.temperature = celsius; });
+    number("referenceTemperature", "Bezugstemperatur", cReadingSettings::IsTemperature,
+           [&](double celsius) { reading.referenceTemperature = celsius; });
     std::vector<double> ratios;
     auto parses = [&ratios](const wxString& value) {
         std::string error;
@@ -165,6 +169,12 @@ bool cSettingsStore::Save(const wxString& path, const cSettings& settings)
     config.Write("provisional", settings.provisional ? 1L : 0L);
     config.Write("referencePitch", wxString::FromCDouble(reading.referencePitch, 1));
     config.Write("tolerance", wxString::FromCDouble(settings.tolerance, 1));
+    // Only where set: a file of a user who never gave one stays as it was.
+    if (cReadingSettings::IsTemperature(reading.temperature))
+        config.Write("temperature", wxString::FromCDouble(reading.temperature));
+    if (reading.referenceTemperature != cReadingSettings::kReferenceTemperature &&
+        cReadingSettings::IsTemperature(reading.referenceTemperature))
+        config.Write("referenceTemperature", wxString::FromCDouble(reading.referenceTemperature));
     config.Write("target", wxString::FromUTF8(cTuningTarget::Format(reading.targetRatios)));
     config.Write("customRatios", wxString::FromUTF8(cTuningTarget::Format(settings.customRatios)));
     config.Write("lastProject", wxString::FromUTF8(settings.lastProject));

@@ -499,15 +499,20 @@ void cAnalysis::Name(const std::vector<cPeak>& peaks, const std::vector<cDecayFi
         partial.uncertaintyCents = rings[k].uncertaintyCents;
         partial.beatHz = m_clockPpm != 0.0 ? rings[k].beatHz * clock : rings[k].beatHz;
         partial.glideCents = rings[k].glideCents;
-        // Against a target the partials above C8 count: name them as the ones below.
-        partial.note = m_targetRatios.empty() && !(m_intendedNote > 0.0) ? notes.NearestNote(partial.frequency)
-                                                                       : notes.NearestAudibleNote(partial.frequency);
-        partial.cents = notes.Cents(partial.frequency, partial.note);
-        partial.noteText = partial.note.name;
-        partial.frequencyText = Format("%4.2f Hz", partial.frequency);
-        partial.centText = Format("%+2.2f Cent", partial.cents);
+        Label(partial, notes);
         m_partials.push_back(std::move(partial));
     }
+}
+
+void cAnalysis::Label(cPartial& partial, const cNoteTable& notes) const
+{
+    // Against a target the partials above C8 count: name them as the ones below.
+    partial.note = m_targetRatios.empty() && !(m_intendedNote > 0.0) ? notes.NearestNote(partial.frequency)
+                                                                   : notes.NearestAudibleNote(partial.frequency);
+    partial.cents = notes.Cents(partial.frequency, partial.note);
+    partial.noteText = partial.note.name;
+    partial.frequencyText = Format("%4.2f Hz", partial.frequency);
+    partial.centText = Format("%+2.2f Cent", partial.cents);
 }
 
 void cAnalysis::Judge(const std::vector<double>& capture, std::size_t n, double rate, double binWidth,
@@ -533,6 +538,18 @@ void cAnalysis::Judge(const std::vector<double>& capture, std::size_t n, double 
             partial.hum = k >= 1.0 && k <= kHumHarmonics &&
                           std::fabs(partial.frequency - k * m_humHz) <= kMainsDrift * partial.frequency + binWidth &&
                           Steady(capture, parts, partial.frequency, rate) > 0.0;
+        }
+    }
+    // The bar's partials as at the reference temperature, once the hum is told by the
+    // frequencies the room had: the mains is no bar.
+    if (m_temperatureCents != 0.0) {
+        const double warmth = std::exp2(m_temperatureCents / 1200.0);
+        for (cPartial& partial : m_partials) {
+            if (partial.hum)
+                continue;
+            partial.frequency *= warmth;
+            partial.beatHz *= warmth;
+            Label(partial, notes);
         }
     }
     if (!m_barModes.empty())

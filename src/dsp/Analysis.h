@@ -136,6 +136,10 @@ public:
     // partial is named by one where it fits, and only bending modes answer targets.
     std::vector<cBarMode> m_barModes;
     bool m_barEOverGMeasured = false;
+    // The bar's temperature drift taken out (cReadingSettings::TemperatureCents): each
+    // partial's frequency but the hum's is raised by this many cents after the clock's
+    // correction, as if struck at the reference temperature; 0 for none.
+    double m_temperatureCents = 0.0;
 
     std::vector<double> m_spectrum;
     std::vector<cPartial> m_partials;
@@ -182,6 +186,8 @@ private:
     // The partials, named by the note table.
     void Name(const std::vector<cPeak>& peaks, const std::vector<cDecayFit::cRing>& rings,
               const cNoteTable& notes);
+    // A partial's note, cents and texts from its frequency.
+    void Label(cPartial& partial, const cNoteTable& notes) const;
     // Finds the hum in the first n samples and marks it, assigns the partials to the targets
     // and says what to mind. binWidth is that of the transform the peaks were found in.
     void Judge(const std::vector<double>& capture, std::size_t n, double rate, double binWidth,

@@ -11,19 +11,22 @@ struct cProfilePoint
 
 // Density (kg/m^3), Young's modulus along the grain (GPa) and its ratio to the shear modulus.
 // Wood is far from isotropic: its E/G lies between about 6 and 12, a metal's near 2.6.
+// A bar sounds lower when warm, by centsPerDegree per °C: rosewood was measured at about
+// -0.9, and aluminium follows from its modulus' slope and its expansion.
 struct cBarMaterial
 {
     const char* name;
     double density;
     double youngsModulus;
     double eOverG;
+    double centsPerDegree;
 };
 
 inline constexpr cBarMaterial kBarMaterials[] = {
-    {"Palisander", 1082.0, 24.0, 6.0},
-    {"Padouk", 750.0, 12.0, 8.0},
-    {"Ahorn", 705.0, 12.6, 10.0},
-    {"Aluminium", 2700.0, 69.0, 2.6},
+    {"Palisander", 1082.0, 24.0, 6.0, -0.9},
+    {"Padouk", 750.0, 12.0, 8.0, -0.9},
+    {"Ahorn", 705.0, 12.6, 10.0, -0.9},
+    {"Aluminium", 2700.0, 69.0, 2.6, -0.42},
 };
 
 // The lowest modes of one kind (bending, sideways bending or twisting) of a free bar.

@@ -29,6 +29,7 @@ void cReader::Apply(const cReadingSettings& settings)
     m_analysis.m_clockPpm = settings.clockPpm;
     m_analysis.m_barModes = settings.barModes;
     m_analysis.m_barEOverGMeasured = settings.barEOverGMeasured;
+    m_analysis.m_temperatureCents = settings.TemperatureCents();
     m_settings = settings;
 }
 

@@ -1,6 +1,8 @@
 #include "dsp/ReadingSettings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 bool cReadingSettings::IsFftSize(double size)
 {
@@ -81,6 +83,45 @@ bool cReadingSettings::AreBarModes(const std::vector<cBarMode>& modes)
     return true;
 }
 
+bool cReadingSettings::IsTemperature(double celsius)
+{
+    return celsius >= kLowestTemperature && celsius <= kHighestTemperature;
+}
+
+bool cReadingSettings::IsCentsPerDegree(double cents)
+{
+    return std::fabs(cents) <= kLargestCentsPerDegree;
+}
+
+double cReadingSettings::TemperatureCents() const
+{
+    if (temperature == kNoTemperature || centsPerDegree == 0.0)
+        return 0.0;
+    return -centsPerDegree * (temperature - referenceTemperature);
+}
+
+std::string cReadingSettings::Celsius(double celsius)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", celsius);
+    std::string number = text;
+    // Whatever mark the C library's locale gave it.
+    std::replace(number.begin(), number.end(), ',', '.');
+    if (number.size() >= 2 && number.compare(number.size() - 2, 2, ".0") == 0)
+        number.resize(number.size() - 2);
+    std::replace(number.begin(), number.end(), '.', ',');
+    return number == "-0" ? "0 \u00b0C" : number + " \u00b0C";
+}
+
+std::string cReadingSettings::TemperatureText() const
+{
+    if (temperature == kNoTemperature)
+        return {};
+    if (centsPerDegree == 0.0)
+        return "gemessen " + Celsius(temperature) + ", nicht umgerechnet: kein Stabmaterial";
+    return "bei " + Celsius(referenceTemperature) + " (gemessen " + Celsius(temperature) + ")";
+}
+
 std::string cReadingSettings::Check() const
 {
     if (!IsSampleRate(sampleRate))
@@ -101,6 +142,12 @@ std::string cReadingSettings::Check() const
         return "Die Uhrkorrektur liegt nicht zwischen -2000 und +2000 ppm.";
     if (!AreBarModes(barModes))
         return "Die vorhergesagten Eigenschwingungen des Stabs sind keine Liste von Art, Ordnung und Verhältnis.";
+    if (temperature != kNoTemperature && !IsTemperature(temperature))
+        return "Die Raumtemperatur liegt nicht zwischen -20 und 50 \u00b0C.";
+    if (!IsTemperature(referenceTemperature))
+        return "Die Bezugstemperatur liegt nicht zwischen -20 und 50 \u00b0C.";
+    if (!IsCentsPerDegree(centsPerDegree))
+        return "Der Temperaturbeiwert liegt nicht zwischen -5 und +5 Cent je Grad.";
     return {};
 }
 
@@ -110,5 +157,6 @@ bool cReadingSettings::operator==(const cReadingSettings& other) const
            referencePitch == other.referencePitch && targetRatios == other.targetRatios &&
            fineFrequency == other.fineFrequency && levelFloor == other.levelFloor &&
            intendedNote == other.intendedNote && clockPpm == other.clockPpm && barModes == other.barModes &&
-           barEOverGMeasured == other.barEOverGMeasured;
+           barEOverGMeasured == other.barEOverGMeasured && temperature == other.temperature &&
+           referenceTemperature == other.referenceTemperature && centsPerDegree == other.centsPerDegree;
 }

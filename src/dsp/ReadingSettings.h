@@ -2,9 +2,11 @@
 
 #include "dsp/Analysis.h"
 #include "dsp/FFT.h"
+#include "dsp/ResonatorTube.h"
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,14 @@ struct cReadingSettings
     // A sound card's clock is off by well under a tenth of a percent; beyond this, the
     // number is no clock's deviation.
     static constexpr double kLargestClockPpm = 2000.0;
+    // No temperature given: nothing is converted.
+    static constexpr double kNoTemperature = std::numeric_limits<double>::infinity();
+    // Room temperatures, °C, the same for the bar and the air in its resonator.
+    static constexpr double kLowestTemperature = cResonatorTube::kLowestTemperature;
+    static constexpr double kHighestTemperature = cResonatorTube::kHighestTemperature;
+    static constexpr double kReferenceTemperature = cResonatorTube::kRoomTemperature;
+    // Woods drift by about a cent per degree and metals by half that; beyond this no bar does.
+    static constexpr double kLargestCentsPerDegree = 5.0;
 
     uint32_t sampleRate = 48000;
     uint32_t fftSize = 65536;
@@ -51,6 +61,14 @@ struct cReadingSettings
     // torsional ones rest on an E/G measured on the bar, or only on its material's.
     std::vector<cBarMode> barModes;
     bool barEOverGMeasured = false;
+    // The room's temperature at the strike (°C), and the one every frequency read is shown
+    // as at. A bar of a temperature coefficient c (cents per degree) sounds
+    // f(T) = f(Tref) * 2^(c * (T - Tref) / 1200), so each frequency read is multiplied by
+    // 2^(-c * (temperature - referenceTemperature) / 1200). The coefficient is the bar's
+    // material's; 0, or no temperature: nothing is converted.
+    double temperature = kNoTemperature;
+    double referenceTemperature = kReferenceTemperature;
+    double centsPerDegree = 0.0;
 
     static bool IsFftSize(double size);
     static bool IsSampleRate(double rate);
@@ -63,6 +81,20 @@ struct cReadingSettings
     static bool IsClockPpm(double ppm);
     static bool AreBarModes(const std::vector<cBarMode>& modes);
     static constexpr std::size_t kMaxBarModes = 60;
+
+    // A room temperature the program takes (not kNoTemperature).
+    static bool IsTemperature(double celsius);
+    static bool IsCentsPerDegree(double cents);
+
+    // The cents each frequency read is raised by to show it as at the reference temperature;
+    // 0 where nothing is converted.
+    double TemperatureCents() const;
+    // What the reading says of the temperature, numbers with a decimal comma: "bei 20 °C
+    // (gemessen 17,5 °C)" where it is converted, the temperature given and why it is not
+    // where there is no coefficient; empty without a temperature.
+    std::string TemperatureText() const;
+    // "17,5 °C", "20 °C".
+    static std::string Celsius(double celsius);
 
     // Empty when every value is one the program offers, else a German message naming the
     // first that is not.

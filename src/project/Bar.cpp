@@ -46,3 +46,11 @@ cBarModel cBar::Model() const
         model.m_eOverG = eOverGMeasured;
     return model;
 }
+
+double cBar::CentsPerDegree() const
+{
+    if (preset.empty())
+        return centsPerDegree;
+    const cBarMaterial* material = Preset(preset);
+    return material ? material->centsPerDegree : 0.0;
+}

@@ -43,6 +43,11 @@ struct cBar
     // E/G as measured on the bar from its first torsional mode (cModeNames::MeasureEOverG);
     // 0: not measured. Where measured, the model takes it before the preset's or eOverG.
     double eOverGMeasured = 0.0;
+    // Of the bar's own material: how many cents it sounds higher per °C warmer (negative for
+    // every bar known); 0: not known. A preset has its own.
+    double centsPerDegree = 0.0;
+    // The inner diameter of its resonator tube (mm); 0: none.
+    double tubeDiameter = 0.0;
 
 
     static std::string Trimmed(const std::string& name);
@@ -54,4 +59,7 @@ struct cBar
     // The bar as the model sees it, with its preset's values if it has one; Young's
     // modulus 0 where it is not known.
     cBarModel Model() const;
+    // Its temperature coefficient (cents per °C): its preset's, or its own; 0 where neither
+    // is known, and then no reading of it is converted.
+    double CentsPerDegree() const;
 };

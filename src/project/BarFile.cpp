@@ -1,5 +1,7 @@
 #include "project/BarFile.h"
 
+#include "dsp/ReadingSettings.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -11,8 +13,8 @@ namespace {
 
 using nlohmann::json;
 
-const char* const kFields[] = {"name", "length_mm", "width_mm", "thickness_mm", "material"};
-const char* const kMaterialFields[] = {"preset", "density_kg_m3", "youngs_GPa", "e_over_g"};
+const char* const kFields[] = {"name", "length_mm", "width_mm", "thickness_mm", "material", "tube_diameter_mm"};
+const char* const kMaterialFields[] = {"preset", "density_kg_m3", "youngs_GPa", "e_over_g", "cents_per_degree"};
 
 std::string Quoted(const std::string& field)
 {
@@ -112,6 +114,10 @@ std::string cBarFile::Check(const cBar& bar)
         return Quoted("thickness_mm[" + std::to_string(profile.size() - 1) + "]") +
                ": Der letzte Punkt muss bei der Länge (" + Text(bar.length) + " mm) liegen.";
 
+    if (bar.tubeDiameter != 0.0 &&
+        !Within(bar.tubeDiameter, cResonatorTube::kSmallestDiameter, cResonatorTube::kLargestDiameter))
+        return Range("tube_diameter_mm", cResonatorTube::kSmallestDiameter, cResonatorTube::kLargestDiameter, " mm");
+
     if (!bar.preset.empty()) {
         if (cBar::Preset(bar.preset))
             return {};
@@ -126,6 +132,9 @@ std::string cBarFile::Check(const cBar& bar)
         return Range("material.youngs_GPa", kMinYoungs, kMaxYoungs, " GPa");
     if (!Within(bar.eOverG, kMinEOverG, kMaxEOverG))
         return Range("material.e_over_g", kMinEOverG, kMaxEOverG, "");
+    if (!cReadingSettings::IsCentsPerDegree(bar.centsPerDegree))
+        return Range("material.cents_per_degree", -cReadingSettings::kLargestCentsPerDegree,
+                     cReadingSettings::kLargestCentsPerDegree, " Cent/\u00b0C");
     return {};
 }
 
@@ -162,8 +171,13 @@ bool cBarFile::Parse(const std::string& text, cBar& bar, std::string& error)
     }
     read.name = name->get<std::string>();
     if (!Number(file, "length_mm", "length_mm", true, read.length, error) ||
-        !Number(file, "width_mm", "width_mm", true, read.width, error))
+        !Number(file, "width_mm", "width_mm", true, read.width, error) ||
+        !Number(file, "tube_diameter_mm", "tube_diameter_mm", false, read.tubeDiameter, error))
         return false;
+    if (file.contains("tube_diameter_mm") && read.tubeDiameter == 0.0) {
+        error = Range("tube_diameter_mm", cResonatorTube::kSmallestDiameter, cResonatorTube::kLargestDiameter, " mm");
+        return false;
+    }
 
     const auto thickness = file.find("thickness_mm");
     if (thickness == file.end() || !thickness->is_array()) {
@@ -213,7 +227,9 @@ bool cBarFile::Parse(const std::string& text, cBar& bar, std::string& error)
         }
     } else if (!Number(*material, "density_kg_m3", "material.density_kg_m3", true, read.density, error) ||
                !Number(*material, "youngs_GPa", "material.youngs_GPa", false, read.youngsModulus, error) ||
-               !Number(*material, "e_over_g", "material.e_over_g", true, read.eOverG, error)) {
+               !Number(*material, "e_over_g", "material.e_over_g", true, read.eOverG, error) ||
+               !Number(*material, "cents_per_degree", "material.cents_per_degree", false, read.centsPerDegree,
+                       error)) {
         return false;
     }
     if (material->contains("youngs_GPa") && read.youngsModulus == 0.0) {
@@ -232,6 +248,8 @@ bool cBarFile::Parse(const std::string& text, cBar& bar, std::string& error)
     bar.density = read.density;
     bar.youngsModulus = read.youngsModulus;
     bar.eOverG = read.eOverG;
+    bar.centsPerDegree = read.centsPerDegree;
+    bar.tubeDiameter = read.tubeDiameter;
     return true;
 }
 
@@ -271,6 +289,11 @@ std::string cBarFile::Format(const cBar& bar)
         if (bar.youngsModulus != 0.0)
             text += ", \"youngs_GPa\": " + Json(bar.youngsModulus);
         text += ", \"e_over_g\": " + Json(bar.eOverG);
+        if (bar.centsPerDegree != 0.0)
+            text += ", \"cents_per_degree\": " + Json(bar.centsPerDegree);
     }
-    return text + "}\n}\n";
+    text += "}";
+    if (bar.tubeDiameter != 0.0)
+        text += ",\n  \"tube_diameter_mm\": " + Json(bar.tubeDiameter);
+    return text + "\n}\n";
 }

@@ -12,13 +12,15 @@
 //
 // The thickness is piecewise linear between its points, which are sorted by position and
 // cover 0 to length_mm; two points at one position make a step. The material may instead
-// be {"preset": "Palisander"}; youngs_GPa may be left out. The text comes from anyone:
+// be {"preset": "Palisander"}; youngs_GPa may be left out. Optional: "cents_per_degree" in
+// own material values (how much higher the bar sounds per °C warmer, -5 to 5, 0 or left
+// out: not known) and "tube_diameter_mm" of its resonator tube (5 to 300). The text comes from anyone:
 // whatever it is, Parse either gives a bar whose values lie in the ranges below or refuses
 // it with a German message naming the field, and nothing else is in the file.
 class cBarFile
 {
 public:
-    // The file's fields into bar's name, size, profile and material; the rest of bar is
+    // The file's fields into bar's name, size, profile, material and tube; the rest of bar is
     // left as it was.
     static bool Parse(const std::string& text, cBar& bar, std::string& error);
     static bool Read(const std::string& path, cBar& bar, std::string& error);

@@ -74,6 +74,14 @@ const char* const kMigrations[] = {
     "ALTER TABLE bar ADD COLUMN e_over_g_measured REAL;"
     "ALTER TABLE strike ADD COLUMN bar_modes TEXT NOT NULL DEFAULT '';"
     "ALTER TABLE strike ADD COLUMN bar_e_over_g_measured INTEGER NOT NULL DEFAULT 0;",
+    // 5 -> 6: the room's temperature at each strike (NULL: not given, as for every strike
+    // stored before), the one it was shown as at and the coefficient that converted it; each
+    // bar's own temperature coefficient (0: not known) and its resonator tube (NULL: none).
+    "ALTER TABLE strike ADD COLUMN temperature_c REAL;"
+    "ALTER TABLE strike ADD COLUMN reference_temperature_c REAL NOT NULL DEFAULT 20;"
+    "ALTER TABLE strike ADD COLUMN cents_per_degree REAL NOT NULL DEFAULT 0;"
+    "ALTER TABLE bar ADD COLUMN cents_per_degree REAL NOT NULL DEFAULT 0;"
+    "ALTER TABLE bar ADD COLUMN tube_diameter_mm REAL;",
 };
 static_assert(sizeof kMigrations / sizeof kMigrations[0] == cProject::kSchemaVersion);
 
@@ -315,6 +323,12 @@ bool cProject::Open(const std::string& path, std::string& error)
                               tolerances.Text(1) + " Cent; erlaubt sind 0,5, 1, 2 und 3 Cent.",
                           error);
     }
+    // A coefficient no reading takes would stop every strike of the bar from being read.
+    for (const cBar& bar : Bars()) {
+        const std::string unfit = Unfit(bar);
+        if (!unfit.empty())
+            return Refuse(unfit, error);
+    }
     return Exec("PRAGMA foreign_keys = ON", reason);
 }
 
@@ -360,8 +374,8 @@ bool cProject::Store(cStoredStrike& strike, std::string& error)
         Statement insert(m_db,
                          "INSERT INTO strike (time, bar, samples, sample_rate, fft_size, window,"
                          " reference_pitch, target_ratios, fine_frequency, level_floor, intended_note_hz, bar_steps,"
-                         " clock_ppm, bar_modes, bar_e_over_g_measured)"
-                         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                         " clock_ppm, bar_modes, bar_e_over_g_measured, temperature_c, reference_temperature_c,"
+                         " cents_per_degree) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         insert.Bind(1, strike.time);
         insert.Bind(2, strike.bar);
         insert.BindBlob(3, strike.samples.data(), strike.samples.size() * sizeof(float));
@@ -386,6 +400,12 @@ bool cProject::Store(cStoredStrike& strike, std::string& error)
         insert.Bind(13, strike.settings.clockPpm);
         insert.Bind(14, Numbers(ModeNumbers(strike.settings.barModes)));
         insert.Bind(15, static_cast<int64_t>(strike.settings.barEOverGMeasured));
+        if (strike.settings.temperature != cReadingSettings::kNoTemperature)
+            insert.Bind(16, strike.settings.temperature);
+        else
+            insert.BindNull(16);
+        insert.Bind(17, strike.settings.referenceTemperature);
+        insert.Bind(18, strike.settings.centsPerDegree);
         if (!insert.Ok() || insert.Step() != SQLITE_DONE)
             return fail(sqlite3_errmsg(m_db));
     }
@@ -469,12 +489,12 @@ bool cProject::Read(int64_t id, bool withSamples, cStoredStrike& strike) const
     Statement select(m_db, withSamples
                                ? "SELECT id, time, bar, samples, sample_rate, fft_size, window,"
                                  " reference_pitch, target_ratios, fine_frequency, level_floor,"
-                                 " intended_note_hz, bar_steps, clock_ppm, bar_modes, bar_e_over_g_measured"
-                                 " FROM strike WHERE id = ?"
+                                 " intended_note_hz, bar_steps, clock_ppm, bar_modes, bar_e_over_g_measured,"
+                                 " temperature_c, reference_temperature_c, cents_per_degree FROM strike WHERE id = ?"
                                : "SELECT id, time, bar, x'', sample_rate, fft_size, window,"
                                  " reference_pitch, target_ratios, fine_frequency, level_floor,"
-                                 " intended_note_hz, bar_steps, clock_ppm, bar_modes, bar_e_over_g_measured"
-                                 " FROM strike WHERE id = ?");
+                                 " intended_note_hz, bar_steps, clock_ppm, bar_modes, bar_e_over_g_measured,"
+                                 " temperature_c, reference_temperature_c, cents_per_degree FROM strike WHERE id = ?");
     select.Bind(1, id);
     if (!select.Ok() || select.Step() != SQLITE_ROW)
         return false;
@@ -495,6 +515,10 @@ bool cProject::Read(int64_t id, bool withSamples, cStoredStrike& strike) const
     strike.settings.clockPpm = select.Null(13) ? HUGE_VAL : select.Real(13);
     strike.settings.barModes = Modes(ParseNumbers(select.Text(14)));
     strike.settings.barEOverGMeasured = select.Int(15) != 0;
+    // Likewise: Check refuses a temperature or a coefficient out of range, a NULL one too.
+    strike.settings.temperature = select.Null(16) ? cReadingSettings::kNoTemperature : select.Real(16);
+    strike.settings.referenceTemperature = select.Null(17) ? HUGE_VAL : select.Real(17);
+    strike.settings.centsPerDegree = select.Null(18) ? HUGE_VAL : select.Real(18);
     strike.rows.clear();
     Statement rows(m_db,
                    "SELECT note, frequency, cent, target, target_frequency, deviation, frequency_hz,"
@@ -627,7 +651,7 @@ bool cProject::ExportCsv(const std::string& path, const cCsvFormat& format, std:
         "Stab", "Länge (mm)", "Breite (mm)", "Zeit", "Abtastrate (Hz)", "FFT-Größe", "Fenster", "Kammerton (Hz)",
         "Sollton (Hz)", "Stimmziel", "Frequenz verfeinert", "Mindestpegel (dB)", "Zeile", "Note", "Frequenz (Hz)",
         "Cent", "Zielverhältnis", "Sollfrequenz (Hz)", "Abweichung (Cent)", "Abklingzeit (s)", "Pegel (dB)",
-        "Unsicherheit (Cent)", "Schwebung (Hz)"};
+        "Unsicherheit (Cent)", "Schwebung (Hz)", "Temperatur (\u00b0C)", "Bezugstemperatur (\u00b0C)"};
     for (std::string& name : header)
         name = CsvCell(name, format);
     std::string lines = CsvLine(header, format);
@@ -643,6 +667,12 @@ bool cProject::ExportCsv(const std::string& path, const cCsvFormat& format, std:
         for (const double r : s.settings.targetRatios)
             target += (target.empty() ? "" : ":") + CsvDecimal("%g", r, format);
         const std::string time = CsvCell(LocalTime(s.time), format);
+        // The temperatures only where the reading was converted by them: otherwise its
+        // frequencies are as read, at whatever temperature the room had.
+        const bool given = s.settings.temperature != cReadingSettings::kNoTemperature;
+        const bool converted = given && s.settings.centsPerDegree != 0.0;
+        const std::string measured = CsvNumber("%.1f", s.settings.temperature, format, given);
+        const std::string reference = CsvNumber("%.1f", s.settings.referenceTemperature, format, converted);
         for (std::size_t k = 0; k < s.rows.size(); ++k) {
             const cStoredRow& r = s.rows[k];
             const bool answers = r.targetRatio != 0.0;
@@ -662,7 +692,7 @@ bool cProject::ExportCsv(const std::string& path, const cCsvFormat& format, std:
                  CsvNumber("%.3f", r.decaySeconds, format, r.decaySeconds > 0.0),
                  CsvNumber("%.1f", r.levelDb, format),
                  CsvNumber("%.3f", r.uncertaintyCents, format, r.uncertaintyCents > 0.0),
-                 CsvNumber("%.3f", r.beatHz, format, r.beatHz > 0.0)},
+                 CsvNumber("%.3f", r.beatHz, format, r.beatHz > 0.0), measured, reference},
                 format);
         }
     }
@@ -751,14 +781,15 @@ bool cProject::WriteBar(const cBar& bar, std::string& reason)
     Statement upsert(m_db,
                      "INSERT INTO bar (key, name, note, target_ratios, length_mm, width_mm,"
                      " thickness_mm, preset, density_kg_m3, youngs_gpa, e_over_g, tolerance_cents,"
-                     " e_over_g_measured)"
-                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (key) DO UPDATE SET"
+                     " e_over_g_measured, cents_per_degree, tube_diameter_mm)"
+                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (key) DO UPDATE SET"
                      " name = excluded.name, note = excluded.note,"
                      " target_ratios = excluded.target_ratios, length_mm = excluded.length_mm,"
                      " width_mm = excluded.width_mm, thickness_mm = excluded.thickness_mm,"
                      " preset = excluded.preset, density_kg_m3 = excluded.density_kg_m3,"
                      " youngs_gpa = excluded.youngs_gpa, e_over_g = excluded.e_over_g,"
-                     " tolerance_cents = excluded.tolerance_cents, e_over_g_measured = excluded.e_over_g_measured");
+                     " tolerance_cents = excluded.tolerance_cents, e_over_g_measured = excluded.e_over_g_measured,"
+                     " cents_per_degree = excluded.cents_per_degree, tube_diameter_mm = excluded.tube_diameter_mm");
     upsert.Bind(1, cBar::Key(bar.name));
     upsert.Bind(2, cBar::Trimmed(bar.name));
     upsert.Bind(3, bar.note);
@@ -778,11 +809,27 @@ bool cProject::WriteBar(const cBar& bar, std::string& reason)
         upsert.Bind(13, bar.eOverGMeasured);
     else
         upsert.BindNull(13);
+    upsert.Bind(14, bar.centsPerDegree);
+    if (bar.tubeDiameter > 0.0)
+        upsert.Bind(15, bar.tubeDiameter);
+    else
+        upsert.BindNull(15);
     if (!upsert.Ok() || upsert.Step() != SQLITE_DONE) {
         reason = sqlite3_errmsg(m_db);
         return false;
     }
     return true;
+}
+
+std::string cProject::Unfit(const cBar& bar)
+{
+    if (!cReadingSettings::IsCentsPerDegree(bar.centsPerDegree))
+        return "Der Stab \u201e" + bar.name + "\u201c hat einen Temperaturbeiwert au\u00dferhalb von -5 bis +5 Cent "
+               "je Grad.";
+    if (bar.tubeDiameter != 0.0 && !(bar.tubeDiameter >= cResonatorTube::kSmallestDiameter &&
+                                     bar.tubeDiameter <= cResonatorTube::kLargestDiameter))
+        return "Der Stab \u201e" + bar.name + "\u201c hat einen Rohrdurchmesser au\u00dferhalb von 5 bis 300 mm.";
+    return {};
 }
 
 bool cProject::StoreBar(const cBar& bar, std::string& error)
@@ -800,7 +847,7 @@ bool cProject::StoreBar(const cBar& bar, std::string& error)
     std::vector<double> numbers = ProfileNumbers(bar.profile);
     numbers.insert(numbers.end(), bar.ratios.begin(), bar.ratios.end());
     numbers.insert(numbers.end(), {bar.length, bar.width, bar.density, bar.youngsModulus, bar.eOverG,
-                                   bar.eOverGMeasured});
+                                   bar.eOverGMeasured, bar.centsPerDegree, bar.tubeDiameter});
     for (double x : numbers) {
         if (!std::isfinite(x)) {
             error = "Der Stab \u201e" + bar.name + "\u201c enthält eine ungültige Zahl.";
@@ -815,6 +862,11 @@ bool cProject::StoreBar(const cBar& bar, std::string& error)
     if (!cBarHint::IsTolerance(bar.tolerance)) {
         error = "Der Stab \u201e" + bar.name + "\u201c hat eine Toleranz, die es nicht gibt; erlaubt sind 0,5, 1, 2 "
                 "und 3 Cent.";
+        return false;
+    }
+    const std::string unfit = Unfit(bar);
+    if (!unfit.empty()) {
+        error = unfit;
         return false;
     }
     std::string reason;
@@ -836,7 +888,7 @@ std::vector<cBar> cProject::Bars() const
                            " bar.tolerance_cents, bar_step.id, bar_step.time, bar_step.cuts_mm,"
                            " bar_step.trim_mm_each_end, bar_step.cut_end_depths_mm, bar_step.cents_before,"
                            " bar_step.thickness_mm_before IS NOT NULL AND bar_step.length_mm_before IS NOT NULL,"
-                           " bar.e_over_g_measured"
+                           " bar.e_over_g_measured, bar.cents_per_degree, bar.tube_diameter_mm"
                            " FROM bar LEFT JOIN bar_step ON bar_step.bar = bar.id ORDER BY bar.id, bar_step.id");
     int64_t barId = 0;
     while (select.Step() == SQLITE_ROW) {
@@ -860,6 +912,8 @@ std::vector<cBar> cProject::Bars() const
             const double measured = select.Null(19) ? 0.0 : select.Real(19);
             bar.eOverGMeasured =
                 measured >= cModeNames::kLeastEOverG && measured <= cModeNames::kMostEOverG ? measured : 0.0;
+            bar.centsPerDegree = select.Real(20);
+            bar.tubeDiameter = select.Null(21) ? 0.0 : select.Real(21);
             bars.push_back(bar);
         }
         if (select.Null(12))

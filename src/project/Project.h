@@ -61,7 +61,7 @@ struct cStoredStrike
 class cProject
 {
 public:
-    static constexpr int kSchemaVersion = 5;
+    static constexpr int kSchemaVersion = 6;
 
     cProject() = default;
     ~cProject();
@@ -101,6 +101,9 @@ public:
     // A new bar, or the one of the same name replaced by this one, its name as given now
     // (trimmed). Its history is kept: only RecordStep and UndoStep change it.
     bool StoreBar(const cBar& bar, std::string& error);
+    // Why the bar's temperature coefficient or tube diameter is none the program takes (the
+    // German message naming the bar); empty when both are fine.
+    static std::string Unfit(const cBar& bar);
     // A step made on the bench: lowered into the bar's stored profile, its ends trimmed,
     // and added to its history with the profile and length from before it, all in one
     // transaction. The time is now if not given.

@@ -163,6 +163,9 @@ cReadingSettings cSession::ReadingOver(cReadingSettings settings) const
         settings.barModes = m_modes;
         settings.barEOverGMeasured = m_bar.eOverGMeasured > 0.0;
     }
+    // A bar of unknown material keeps the coefficient the settings had (none in the window).
+    if (m_bar.CentsPerDegree() != 0.0)
+        settings.centsPerDegree = m_bar.CentsPerDegree();
     return settings;
 }
 

@@ -65,8 +65,8 @@ public:
     // Takes what the input brought: a whole capture is read (and stored), else the start of
     // the capture under way may be read provisionally.
     void Tick();
-    // `settings` with the note and target of the bar on the bench laid over them; the
-    // fundamental is read against the note even without overtone targets.
+    // `settings` with the note, target and temperature coefficient of the bar on the bench
+    // laid over them; the fundamental is read against the note even without overtone targets.
     cReadingSettings ReadingOver(cReadingSettings settings) const;
     // The settings as the strikes are read: those set, with the bar's note and target.
     cReadingSettings ReadingInUse() const { return ReadingOver(m_settings); }

@@ -113,7 +113,7 @@ protected:
     std::vector<std::string> m_files;
 };
 
-TEST_F(Calibration, SitsRightAfterTheConcertPitchWithToleranceLast)
+TEST_F(Calibration, SitsRightAfterTheConcertPitchWithToleranceAndTemperatureLast)
 {
     const wxMenuItemList& items = m_main->m_menuSettings->GetMenuItems();
     std::vector<wxMenuItem*> settings(items.begin(), items.end());
@@ -126,8 +126,11 @@ TEST_F(Calibration, SitsRightAfterTheConcertPitchWithToleranceLast)
     EXPECT_EQ(calibrate->GetItemLabelText(), L"Kalibrieren \u2026");
     EXPECT_EQ(calibrate->GetHelp(), L"Die Uhr des Eingabeger\u00e4ts an einem Ton bekannter Frequenz nachmessen.");
     EXPECT_TRUE(calibrate->IsEnabled());
-    EXPECT_EQ(settings.back()->GetId(), MenuTolerance);
-    EXPECT_EQ(MenuTolerance, 1142);
+    ASSERT_GE(settings.size(), 2u);
+    EXPECT_EQ(settings[settings.size() - 2]->GetId(), MenuTolerance);
+    EXPECT_EQ(MenuTolerance, 1143);
+    EXPECT_EQ(settings.back()->GetId(), MenuTemperature);
+    EXPECT_EQ(MenuTemperature, 1142);
 }
 
 TEST_F(Calibration, MeasuresTheDevicesClockAndCorrectsItsNextReadingsAcrossARestart)

@@ -635,7 +635,10 @@ TEST(CommandLineTube, EveryRefusalIsAUsageError)
         {{"--tube", "C5", "--diameter", "40", "--fine"}, "--fine gilt nicht mit --tube"},
         {{"--tube", "C5", "--bar-modes", "f4.json"}, "--tube und --bar-modes gehen nicht zusammen"},
         {{"--analyze", "a.wav", "--diameter", "40"}, "--diameter gilt nicht mit --analyze"},
-        {{"--listen", "--temperature", "20"}, "--temperature gilt nicht mit --listen"},
+        {{"--listen", "--temperature", "20"}, "--temperature braucht das Material des Stabs"},
+        {{"--tube", "C5", "--diameter", "40", "--reference-temperature", "25"},
+         "--reference-temperature gilt nicht mit --tube"},
+        {{"--tube", "C5", "--diameter", "40", "--material", "Ahorn"}, "--material gilt nicht mit --tube"},
         // The open end's correction alone is a quarter wavelength of C8: no tube is that short.
         {{"--tube", "C8", "--diameter", "300"}, "--diameter: Ein Rohr von 300 mm ist f\u00fcr C8 zu weit"},
     };
@@ -1241,6 +1244,107 @@ TEST_F(CommandLine, SaysWhetherTheInputWasOverdriven)
         }
     }
     std::filesystem::remove(clipped);
+}
+
+}  // namespace
+
+namespace {
+
+// A strike read as at the reference temperature, by the coefficient of the material named or
+// of the bar file's.
+TEST_F(CommandLine, TemperatureShowsTheReadingAsAtTheReferenceTemperature)
+{
+    const std::string own = TempPath("own.json");
+    const std::string unknown = TempPath("unknown.json");
+    const std::string profile = R"("thickness_mm": [[0, 23.5], [460, 23.5]])";
+    std::ofstream(own) << R"({"name": "F4", "length_mm": 460, "width_mm": 60, )" << profile
+                       << R"(, "material": {"density_kg_m3": 2700, "e_over_g": 2.6, "cents_per_degree": -0.42}})";
+    std::ofstream(unknown) << R"({"name": "F4", "length_mm": 460, "width_mm": 60, )" << profile
+                           << R"(, "material": {"density_kg_m3": 2700, "e_over_g": 2.6}})";
+    const Result plain = Analyze({"--analyze", s_bar, "--fine", "--json"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const nlohmann::json read = nlohmann::json::parse(plain.out);
+    EXPECT_FALSE(read.contains("temperature")) << "without it, the object is as it always was";
+    struct Case
+    {
+        std::vector<std::string> options;
+        double measured, reference, coefficient;
+        double cents;
+    };
+    const Case cases[] = {
+        {{"--temperature", "30", "--material", "Palisander"}, 30.0, 20.0, -0.9, 9.0},
+        {{"--material", "Padouk", "--temperature", "12,5"}, 12.5, 20.0, -0.9, -6.75},
+        {{"--temperature", "30", "--reference-temperature", "25", "--material", "Ahorn"}, 30.0, 25.0, -0.9, 4.5},
+        {{"--temperature", "30", "--material", "Aluminium"}, 30.0, 20.0, -0.42, 4.2},
+        {{"--temperature", "30", "--bar", own}, 30.0, 20.0, -0.42, 4.2},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--analyze", s_bar, "--fine", "--json"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(c.options[1] + " " + c.options.back());
+        const Result result = Analyze(args);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const nlohmann::json warm = nlohmann::json::parse(result.out);
+        EXPECT_EQ(warm["temperature"], c.measured);
+        EXPECT_EQ(warm["referenceTemperature"], c.reference);
+        EXPECT_EQ(warm["centsPerDegree"], c.coefficient);
+        ASSERT_EQ(warm["rows"].size(), read["rows"].size());
+        for (std::size_t k = 0; k < read["rows"].size(); ++k) {
+            const double shown = warm["rows"][k]["frequencyHz"].get<double>();
+            EXPECT_NEAR(1200.0 * std::log2(shown / read["rows"][k]["frequencyHz"].get<double>()), c.cents, 1e-9)
+                << k;
+        }
+    }
+    // The text table too: a strike read at 30 °C on rosewood shows 9 cents higher.
+    const Result table = Analyze({"--analyze", s_bar, "--fine", "--temperature", "30", "--material", "Palisander"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out, Analyze({"--analyze", s_bar, "--fine"}).out);
+
+    const Result none = Analyze({"--analyze", s_bar, "--temperature", "30", "--bar", unknown});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("nennt keinen Temperaturbeiwert"), std::string::npos) << none.err;
+    EXPECT_EQ(none.out, "");
+    std::filesystem::remove(own);
+    std::filesystem::remove(unknown);
+}
+
+// Converted with a made-up coefficient, a reading would be off without a word: a temperature
+// without a material, and what belongs to it without it, are usage errors.
+TEST_F(CommandLine, TemperatureWithoutAMaterialIsAUsageError)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--analyze", s_bar, "--temperature", "30"}, "--temperature braucht das Material des Stabs"},
+        {{"--listen", "--temperature", "30"}, "--temperature braucht das Material des Stabs"},
+        {{"--analyze", s_bar, "--temperature", "30", "--material", "Eiche"},
+         "--material: \"Eiche\" ist keins von Palisander, Padouk, Ahorn, Aluminium"},
+        {{"--analyze", s_bar, "--temperature", "50,5", "--material", "Ahorn"},
+         "--temperature: \"50,5\" ist keine Temperatur von -20 bis 50"},
+        {{"--analyze", s_bar, "--temperature", "30", "--material", "Ahorn", "--reference-temperature", "nan"},
+         "--reference-temperature: \"nan\" ist keine Temperatur"},
+        {{"--analyze", s_bar, "--reference-temperature", "25"}, "--reference-temperature gilt nur zusammen mit --temperature"},
+        {{"--analyze", s_bar, "--material", "Ahorn"}, "--material gilt nur zusammen mit --temperature"},
+        {{"--analyze", s_bar, "--temperature", "30", "--bar", "f4.json", "--material", "Ahorn"},
+         "--material und --bar gehen nicht zusammen"},
+        {{"--listen", "--temperature", "30", "--bar", "F4"}, "--project und --bar gehen nur zusammen"},
+        {{"--hint", "f4.json", "--measured", "440", "--target", "1", "--note", "A4", "--temperature", "30"},
+         "--temperature gilt nicht mit --hint"},
+        {{"--bar-modes", "f4.json", "--material", "Ahorn"}, "--material gilt nicht mit --bar-modes"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& arg : c.args)
+            joined += arg + " ";
+        const Result result = Analyze(c.args);
+        EXPECT_EQ(result.status, 2) << joined;
+        EXPECT_EQ(result.out, "") << joined;
+        EXPECT_EQ(result.err.rfind(std::string("zelomar: ") + c.message, 0), 0u) << joined << result.err;
+        EXPECT_NE(result.err.find(cCommandLine::kUsage), std::string::npos) << joined;
+    }
 }
 
 }  // namespace

@@ -316,4 +316,16 @@ TEST(Listen, UsageErrors)
     }
 }
 
+// A temperature for a bar the project knows no material of: nothing is listened to, rather
+// than read with a made-up coefficient.
+TEST(Listen, TemperatureForABarOfUnknownMaterialIsRefused)
+{
+    const std::string project = "/tmp/zelomar-listen-temperature-" + std::to_string(getpid()) + ".zelomar";
+    Program program({"--listen", "--temperature", "30", "--project", project, "--bar", "F4"});
+    EXPECT_EQ(program.Wait(), 2);
+    EXPECT_NE(program.Errors().find("Das Projekt kennt kein Material des Stabs \u201eF4\u201c"), std::string::npos)
+        << program.Errors();
+    std::remove(project.c_str());
+}
+
 }  // namespace

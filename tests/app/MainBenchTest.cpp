@@ -2,6 +2,8 @@
 #include "app/BenchPanel.h"
 #include "app/DlgBar.h"
 #include "app/DlgStepMade.h"
+#include "app/DlgTemperature.h"
+#include "app/SettingsStore.h"
 #include "app/Main.h"
 #include "app/MenuId.h"
 #include "app/ProjectPanel.h"
@@ -12,6 +14,7 @@
 #include "dsp/FFT.h"
 #include "dsp/NoteTable.h"
 #include "dsp/Reader.h"
+#include "dsp/ResonatorTube.h"
 #include "dsp/Signals.h"
 #include "plot/BarView.h"
 #include "plot/InstrumentChart.h"
@@ -562,6 +565,112 @@ TEST_F(BenchLoop, TheBenchAndTheToleranceAreRememberedWithTheProject)
     main->ClearBench();
     ASSERT_TRUE(main->OpenProject(path));
     EXPECT_FALSE(main->m_bench->m_onBench) << "taken off the bench, it stays off";
+}
+
+// "Temperatur …": the strike shown is read again as at 20 °C by the coefficient of the bar on
+// the bench, and the status line says at which temperature; with no bar of known material on
+// the bench nothing is converted, and the status line says that too.
+TEST_F(BenchLoop, TheTemperatureConvertsTheStrikeShownAndTheStatusLineSaysSo)
+{
+    ASSERT_TRUE(Strike(signals::Strike({{m_rough[0], 0.4, 1.5}, {m_rough[1], 0.2, 3.0}, {m_rough[2], 0.1, 4.5}},
+                                       65536, 70.0, 4)));
+    const std::vector<cPartial> plain = m_main->m_shown.partials;
+    ASSERT_FALSE(plain.empty());
+    auto status = [&] { return m_main->m_statusBar->GetStatusText(1); };
+    EXPECT_EQ(status().Find(L"\u00b0C"), wxNOT_FOUND) << status();
+
+    // The dialog refuses what is no temperature and stays open; then takes 30 °C.
+    bool refused = false;
+    AnswerNextModal([&](wxDialog& shown) {
+        auto& dialog = static_cast<cDlgTemperature&>(shown);
+        EXPECT_EQ(dialog.GetTitle(), "Temperatur");
+        EXPECT_EQ(dialog.m_temperatureField->GetValue(), "") << "none set";
+        EXPECT_EQ(dialog.m_referenceField->GetValue(), "20");
+        dialog.m_temperatureField->SetValue("50,5");
+        Press(dialog.m_okButton);
+        refused = dialog.IsModal() && dialog.m_message->GetLabel().Contains(L"-20 bis 50");
+        dialog.m_temperatureField->SetValue("30");
+        Press(dialog.m_okButton);
+    });
+    Command(MenuTemperature);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(m_main->m_settings.reading.temperature, 30.0);
+    EXPECT_TRUE(status().EndsWith(L"bei 20 \u00b0C (gemessen 30 \u00b0C)")) << status();
+    ASSERT_EQ(m_main->m_shown.partials.size(), plain.size());
+    for (std::size_t k = 0; k < plain.size(); ++k)
+        EXPECT_NEAR(1200.0 * std::log2(m_main->m_shown.partials[k].frequency / plain[k].frequency), 9.0, 1e-9) << k;
+
+    // Beside the clock, with a decimal comma; remembered for the next start.
+    m_main->m_settings.reading.clockPpm = 37.0;
+    ASSERT_TRUE(m_main->SetTemperature(17.5, 20.0));
+    EXPECT_TRUE(status().EndsWith(L"Uhr +37 ppm  \u00b7  bei 20 \u00b0C (gemessen 17,5 \u00b0C)")) << status();
+    m_main->m_settings.reading.clockPpm = 0.0;
+    EXPECT_FALSE(m_main->SetTemperature(51.0, 20.0));
+    EXPECT_FALSE(m_main->SetTemperature(17.5, -21.0));
+    EXPECT_EQ(m_main->m_settings.reading.temperature, 17.5);
+    std::vector<wxString> reset;
+    EXPECT_EQ(cSettingsStore::Load(cMain::SettingsPath(), reset).reading.temperature, 17.5);
+
+    m_main->ClearBench();
+    EXPECT_TRUE(status().EndsWith(L"gemessen 17,5 \u00b0C, nicht umgerechnet: kein Stabmaterial")) << status();
+    ASSERT_EQ(m_main->m_shown.partials.size(), plain.size());
+    for (std::size_t k = 0; k < plain.size(); ++k)
+        EXPECT_EQ(m_main->m_shown.partials[k].frequency, plain[k].frequency) << "as measured, " << k;
+
+    ASSERT_TRUE(m_main->SetTemperature(cReadingSettings::kNoTemperature, 20.0));
+    EXPECT_EQ(status().Find(L"\u00b0C"), wxNOT_FOUND) << status();
+    EXPECT_EQ(cSettingsStore::Load(cMain::SettingsPath(), reset).reading.temperature, cReadingSettings::kNoTemperature);
+}
+
+// The tube's length for the bar's note, at the temperature set, for the diameter given in
+// the bar's dialog; no diameter, no tube line.
+TEST_F(BenchLoop, TheStimmhilfeGivesTheTubeLengthForTheBarsNote)
+{
+    EXPECT_EQ(Bench().m_tubeText->GetLabel(), "");
+    AnswerNextModal([](wxDialog& shown) {
+        auto& dialog = static_cast<cDlgBar&>(shown);
+        EXPECT_EQ(dialog.m_tubeField->GetValue(), "");
+        EXPECT_EQ(dialog.m_centsPerDegreeField->GetValue(), "-0.9") << "the preset's";
+        EXPECT_FALSE(dialog.m_centsPerDegreeField->IsEnabled());
+        dialog.m_tubeField->SetValue("40,5");
+        Press(dialog.m_okButton);
+    });
+    Command(MenuBar);
+    cBar bar;
+    ASSERT_TRUE(m_main->m_project->FindBar("F4", bar));
+    EXPECT_EQ(bar.tubeDiameter, 40.5);
+    auto expected = [&](double celsius, const wchar_t* shown) {
+        wxString length = wxString::Format("%.1f", cResonatorTube::Length(m_f4, 40.5, celsius));
+        length.Replace(".", ",");
+        return L"Resonatorrohr \u00d8 40,5 mm: " + length + L" mm lang (bei " + shown + L" \u00b0C)";
+    };
+    EXPECT_EQ(Bench().m_tubeText->GetLabel(), expected(20.0, L"20"));
+    ASSERT_TRUE(m_main->SetTemperature(27.5, 20.0));
+    EXPECT_EQ(Bench().m_tubeText->GetLabel(), expected(27.5, L"27,5"));
+
+    // A bar of own material takes its coefficient from the dialog; an empty diameter is none.
+    AnswerNextModal([](wxDialog& shown) {
+        auto& dialog = static_cast<cDlgBar&>(shown);
+        dialog.m_materialChoice->SetSelection(static_cast<int>(std::size(kBarMaterials)));
+        wxCommandEvent choose(wxEVT_CHOICE, dialog.m_materialChoice->GetId());
+        choose.SetEventObject(dialog.m_materialChoice);
+        dialog.m_materialChoice->ProcessWindowEvent(choose);
+        EXPECT_TRUE(dialog.m_centsPerDegreeField->IsEnabled());
+        dialog.m_centsPerDegreeField->SetValue("-7");
+        Press(dialog.m_okButton);
+        EXPECT_TRUE(dialog.m_message->GetLabel().Contains("Temperaturbeiwert")) << dialog.m_message->GetLabel();
+        dialog.m_centsPerDegreeField->SetValue("-0,75");
+        dialog.m_tubeField->SetValue("");
+        Press(dialog.m_okButton);
+    });
+    Command(MenuBar);
+    ASSERT_TRUE(m_main->m_project->FindBar("F4", bar));
+    EXPECT_EQ(bar.preset, "");
+    EXPECT_EQ(bar.centsPerDegree, -0.75);
+    EXPECT_EQ(bar.tubeDiameter, 0.0);
+    EXPECT_EQ(Bench().m_tubeText->GetLabel(), "");
+    EXPECT_EQ(m_main->ReadingInUse().centsPerDegree, -0.75);
+    EXPECT_TRUE(m_main->m_statusBar->GetStatusText(1).EndsWith(L"bei 20 \u00b0C (gemessen 27,5 \u00b0C)"));
 }
 
 TEST_F(BenchLoop, ATuningWithinTheToleranceIsDone)

@@ -166,7 +166,7 @@ TEST_F(MainWindow, MenusAtStart)
     // "Einstellungen": the device, the FFT, how partials are read, what they are read against.
     const wxMenuItemList& settingsItems = m_main->m_menuSettings->GetMenuItems();
     std::vector<wxMenuItem*> settings(settingsItems.begin(), settingsItems.end());
-    ASSERT_EQ(settings.size(), 11u);
+    ASSERT_EQ(settings.size(), 12u);
     EXPECT_EQ(settings[1]->GetSubMenu(), m_main->m_menuFft);
     EXPECT_EQ(settings[2]->GetId(), MenuFineFrequency);
     EXPECT_EQ(settings[2]->GetItemLabelText(), "Frequenz verfeinern");
@@ -226,6 +226,11 @@ TEST_F(MainWindow, MenusAtStart)
     // How near its target each partial must come for the hint to say it is done.
     EXPECT_EQ(settings[8]->GetId(), MenuTolerance);
     EXPECT_EQ(settings[8]->GetItemLabelText(), L"Toleranz …");
+    // Last, the room's temperature, which readings are converted from.
+    EXPECT_EQ(settings[9]->GetId(), MenuTemperature);
+    EXPECT_EQ(settings[9]->GetItemLabelText(), L"Temperatur …");
+    EXPECT_EQ(settings[9]->GetHelp(), L"Raumtemperatur beim Anschlag, für Ablesungen bei 20 °C.");
+    EXPECT_TRUE(settings[9]->IsEnabled());
 
     EXPECT_EQ(m_main->m_menuFftWindow->FindItem(MenuWindowRectangular)->GetItemLabelText(), "Rechteck");
     EXPECT_EQ(m_main->m_menuFftWindow->FindItem(MenuWindowHann)->GetItemLabelText(), "Hanning");

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -118,6 +120,54 @@ TEST_F(SettingsStore, EachValueThatCannotBeUsedFallsBackAlone)
             EXPECT_EQ(read.reading.fftSize, 16384u);
         }
     }
+}
+
+// The room's temperature and the reference come back; a file of a user who never set them
+// holds neither, and one out of range falls back alone to none and 20 °C.
+TEST_F(SettingsStore, TheTemperaturesComeBackAndOnesOutOfRangeFallBack)
+{
+    cSettings settings;
+    ASSERT_TRUE(cSettingsStore::Save(m_path, settings));
+    std::string text;
+    {
+        std::ifstream in(m_path);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(text.find("emperature"), std::string::npos) << text;
+
+    settings.reading.temperature = 17.5;
+    settings.reading.referenceTemperature = -3.25;
+    ASSERT_TRUE(cSettingsStore::Save(m_path, settings));
+    std::vector<wxString> reset;
+    cSettings read = cSettingsStore::Load(m_path, reset);
+    EXPECT_TRUE(reset.empty());
+    EXPECT_EQ(read.reading.temperature, 17.5);
+    EXPECT_EQ(read.reading.referenceTemperature, -3.25);
+
+    const struct
+    {
+        const char* line;
+        const wchar_t* named;
+    } damages[] = {
+        {"temperature=50.5", L"Temperatur"},         {"temperature=warm", L"Temperatur"},
+        {"temperature=nan", L"Temperatur"},          {"temperature=-21", L"Temperatur"},
+        {"referenceTemperature=51", L"Bezugstemperatur"}, {"referenceTemperature=", L"Bezugstemperatur"},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.line);
+        reset.clear();
+        read = Load("referencePitch=440.0\n" + std::string(damage.line) + "\n", reset);
+        ASSERT_EQ(reset.size(), 1u);
+        EXPECT_EQ(reset[0], damage.named);
+        EXPECT_EQ(read.reading.temperature, cReadingSettings::kNoTemperature);
+        EXPECT_EQ(read.reading.referenceTemperature, 20.0);
+        EXPECT_EQ(read.reading.referencePitch, 440.0);
+    }
+    reset.clear();
+    read = Load("temperature=-20\nreferenceTemperature=50\n", reset);
+    EXPECT_TRUE(reset.empty());
+    EXPECT_EQ(read.reading.temperature, -20.0);
+    EXPECT_EQ(read.reading.referenceTemperature, 50.0);
 }
 
 TEST_F(SettingsStore, EachDevicesClockComesBackUnderItsNameWhateverTheName)

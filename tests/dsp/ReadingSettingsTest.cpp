@@ -60,6 +60,15 @@ TEST(ReadingSettings, CheckNamesWhatIsWrong)
         {"clock far too slow", [](cReadingSettings& s) { s.clockPpm = -2500.0; }, "Uhrkorrektur"},
         {"no number for a clock", [](cReadingSettings& s) { s.clockPpm = std::nan(""); }, "Uhrkorrektur"},
         {"endless clock", [](cReadingSettings& s) { s.clockPpm = HUGE_VAL; }, "Uhrkorrektur"},
+        {"room too warm", [](cReadingSettings& s) { s.temperature = 50.5; }, "Raumtemperatur"},
+        {"room too cold", [](cReadingSettings& s) { s.temperature = -21.0; }, "Raumtemperatur"},
+        {"no number for a room", [](cReadingSettings& s) { s.temperature = std::nan(""); }, "Raumtemperatur"},
+        {"room below all", [](cReadingSettings& s) { s.temperature = -HUGE_VAL; }, "Raumtemperatur"},
+        {"reference too warm", [](cReadingSettings& s) { s.referenceTemperature = 51.0; }, "Bezugstemperatur"},
+        {"no reference", [](cReadingSettings& s) { s.referenceTemperature = HUGE_VAL; }, "Bezugstemperatur"},
+        {"coefficient beyond a bar's", [](cReadingSettings& s) { s.centsPerDegree = -5.5; }, "Temperaturbeiwert"},
+        {"no number for a coefficient", [](cReadingSettings& s) { s.centsPerDegree = std::nan(""); },
+         "Temperaturbeiwert"},
     };
     EXPECT_EQ(cReadingSettings().Check(), "");
     for (const Case& c : cases) {

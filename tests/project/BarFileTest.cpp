@@ -196,6 +196,57 @@ TEST(BarFile, FormatReadsBackToTheSameBits)
     EXPECT_EQ(cBarFile::Format(read).substr(0, 19), "{\n  \"name\": \"Fis4 \\");
 }
 
+// Files written before a bar had a temperature coefficient and a tube still read, with none
+// of either; a file may give both.
+TEST(BarFile, TheTemperatureCoefficientAndTheTubeAreOptional)
+{
+    cBar bar;
+    bar.centsPerDegree = -0.5;
+    bar.tubeDiameter = 40.0;
+    std::string error;
+    ASSERT_TRUE(cBarFile::Parse(kGood, bar, error)) << error;
+    EXPECT_EQ(bar.centsPerDegree, 0.0) << "the file says the bar has none";
+    EXPECT_EQ(bar.tubeDiameter, 0.0);
+    EXPECT_EQ(cBarFile::Format(bar).find("cents_per_degree"), std::string::npos);
+    EXPECT_EQ(cBarFile::Format(bar).find("tube_diameter_mm"), std::string::npos);
+
+    ASSERT_TRUE(cBarFile::Parse(With("6.0}", "6.0, \"cents_per_degree\": -0.85},\n  \"tube_diameter_mm\": 42.5"), bar,
+                                error))
+        << error;
+    EXPECT_EQ(bar.centsPerDegree, -0.85);
+    EXPECT_EQ(bar.tubeDiameter, 42.5);
+    cBar read;
+    ASSERT_TRUE(cBarFile::Parse(cBarFile::Format(bar), read, error)) << error << cBarFile::Format(bar);
+    EXPECT_EQ(read.centsPerDegree, -0.85);
+    EXPECT_EQ(read.tubeDiameter, 42.5);
+
+    ASSERT_TRUE(cBarFile::Parse(With(kOwnMaterial, R"({"preset": "Aluminium"}, "tube_diameter_mm": 300)"), bar, error))
+        << error;
+    EXPECT_EQ(bar.CentsPerDegree(), -0.42) << "the preset's";
+    EXPECT_EQ(bar.tubeDiameter, 300.0);
+
+    const struct
+    {
+        std::string text;
+        const char* message;
+    } refused[] = {
+        {With(kOwnMaterial, R"({"preset": "Ahorn", "cents_per_degree": -1})"),
+         "\"material.cents_per_degree\" passt nicht zu \"material.preset\""},
+        {With("6.0}", "6.0, \"cents_per_degree\": -5.5}"), "\"material.cents_per_degree\" muss eine Zahl von -5 bis 5"},
+        {With("6.0}", "6.0, \"cents_per_degree\": \"-1\"}"), "\"material.cents_per_degree\" muss eine Zahl sein"},
+        {With("6.0}", "6.0}, \"tube_diameter_mm\": 4.5"), "\"tube_diameter_mm\" muss eine Zahl von 5 bis 300 mm"},
+        {With("6.0}", "6.0}, \"tube_diameter_mm\": 0"), "\"tube_diameter_mm\" muss eine Zahl von 5 bis 300 mm"},
+        {With("6.0}", "6.0}, \"tube_diameter_mm\": null"), "\"tube_diameter_mm\" muss eine Zahl sein"},
+    };
+    for (const auto& r : refused) {
+        cBar unchanged;
+        unchanged.name = "unchanged";
+        EXPECT_FALSE(cBarFile::Parse(r.text, unchanged, error)) << r.text;
+        EXPECT_NE(error.find(r.message), std::string::npos) << r.text << "\n -> " << error;
+        EXPECT_EQ(unchanged.name, "unchanged");
+    }
+}
+
 TEST(BarFile, ReadNamesTheFileItCannotRead)
 {
     char folder[] = "/tmp/zelomar-bar-file.XXXXXX";

@@ -80,6 +80,9 @@ void ExpectSame(const cStoredStrike& a, const cStoredStrike& b)
     EXPECT_EQ(a.settings.fineFrequency, b.settings.fineFrequency);
     EXPECT_EQ(a.settings.levelFloor, b.settings.levelFloor);
     EXPECT_EQ(a.settings.clockPpm, b.settings.clockPpm);
+    EXPECT_EQ(a.settings.temperature, b.settings.temperature);
+    EXPECT_EQ(a.settings.referenceTemperature, b.settings.referenceTemperature);
+    EXPECT_EQ(a.settings.centsPerDegree, b.settings.centsPerDegree);
     ASSERT_EQ(a.rows.size(), b.rows.size());
     for (std::size_t k = 0; k < a.rows.size(); ++k) {
         EXPECT_EQ(a.rows[k].note, b.rows[k].note);
@@ -194,7 +197,7 @@ TEST_F(Projects, ExportedCsvHasANamedColumnPerNumberAndALinePerRow)
         "Stab", "Länge (mm)", "Breite (mm)", "Zeit", "Abtastrate (Hz)", "FFT-Größe", "Fenster", "Kammerton (Hz)",
         "Sollton (Hz)", "Stimmziel", "Frequenz verfeinert", "Mindestpegel (dB)", "Zeile", "Note", "Frequenz (Hz)",
         "Cent", "Zielverhältnis", "Sollfrequenz (Hz)", "Abweichung (Cent)", "Abklingzeit (s)", "Pegel (dB)",
-        "Unsicherheit (Cent)", "Schwebung (Hz)"};
+        "Unsicherheit (Cent)", "Schwebung (Hz)", "Temperatur (\u00b0C)", "Bezugstemperatur (\u00b0C)"};
     EXPECT_EQ(records[0], header);
     auto column = [&](const char* name) {
         return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
@@ -379,14 +382,19 @@ void ExpectSameBar(const cBar& a, const cBar& b)
     EXPECT_EQ(a.density, b.density);
     EXPECT_EQ(a.youngsModulus, b.youngsModulus);
     EXPECT_EQ(a.eOverG, b.eOverG);
+    EXPECT_EQ(a.centsPerDegree, b.centsPerDegree);
+    EXPECT_EQ(a.tubeDiameter, b.tubeDiameter);
 }
 
 TEST_F(Projects, BarsComeBackAsTheyWereAfterReopening)
 {
     std::vector<cBar> stored;
     stored.push_back(Arched("F4"));
+    stored.back().centsPerDegree = -0.85;
+    stored.back().tubeDiameter = 42.5;
     cBar preset = Arched("G4");
     preset.preset = "Padouk";
+    preset.tubeDiameter = 1.0 / 0.03;
     preset.note = "";
     preset.ratios = {1.0, 3.0};
     preset.density = preset.youngsModulus = preset.eOverG = 0.0;
@@ -1493,3 +1501,195 @@ TEST_F(CsvLocales, TheDecimalPointOnlyWhereARealLocaleUsesIt)
 }
 
 } // namespace
+
+namespace {
+
+// A project as the fourth version wrote it: the third's tables with what fine frequency reads
+// and each strike's clock.
+std::string VersionFour()
+{
+    std::string sql = kVersionThree;
+    const std::string three = "PRAGMA user_version = 3;";
+    sql.replace(sql.find(three), three.size(),
+                "ALTER TABLE row ADD COLUMN uncertainty_cents REAL;"
+                "ALTER TABLE row ADD COLUMN beat_hz REAL;"
+                "ALTER TABLE row ADD COLUMN glide_cents REAL;"
+                "ALTER TABLE strike ADD COLUMN clock_ppm REAL NOT NULL DEFAULT 0;"
+                "PRAGMA user_version = 4;");
+    return sql;
+}
+
+// A project of the fourth version: its strikes were read at no temperature given and its
+// bars have no coefficient and no tube; what is stored now keeps both temperatures, the
+// coefficient, and each bar's coefficient and tube.
+TEST_F(Projects, AVersionFourProjectOpensAndKeepsEachStrikesTemperatures)
+{
+    const std::string path = Path("four.zelomar");
+    ExecRaw(path, VersionFour() +
+            "INSERT INTO strike VALUES (7, '2026-04-01T08:00:00Z', 'F4', x'0000803f', 48000, 4096, 1, 442.0,"
+            " '1 4 10', 1, NULL, 349.2282314330039, 0, 12.5);"
+            "INSERT INTO bar (key, name, note, target_ratios, length_mm, width_mm, thickness_mm, preset,"
+            " density_kg_m3, youngs_gpa, e_over_g) VALUES ('f4', 'F4', 'F4', '1 4 10', 460, 60, '0 23.5 460 23.5',"
+            " 'Palisander', 0, NULL, 0);");
+    std::string error;
+    std::vector<cStoredStrike> stored;
+    {
+        cProject project;
+        ASSERT_TRUE(project.Open(path, error)) << error;
+        cStoredStrike old;
+        ASSERT_TRUE(project.Load(7, old));
+        EXPECT_EQ(old.settings.Check(), "");
+        EXPECT_EQ(old.settings.clockPpm, 12.5);
+        EXPECT_EQ(old.settings.temperature, cReadingSettings::kNoTemperature) << "read before any was given";
+        EXPECT_EQ(old.settings.referenceTemperature, 20.0);
+        EXPECT_EQ(old.settings.centsPerDegree, 0.0);
+        cBar bar;
+        ASSERT_TRUE(project.FindBar("F4", bar));
+        EXPECT_EQ(bar.centsPerDegree, 0.0);
+        EXPECT_EQ(bar.tubeDiameter, 0.0);
+        EXPECT_EQ(bar.CentsPerDegree(), -0.9) << "its preset's";
+
+        const struct
+        {
+            double measured, reference, coefficient;
+        } temperatures[] = {{30.0, 20.0, -0.9}, {17.25, 25.0, -0.42}, {-20.0, 50.0, 0.0},
+                            {cReadingSettings::kNoTemperature, 20.0, -0.9}};
+        for (const auto& t : temperatures) {
+            cStoredStrike s = Strike("F4", 0.2f, 1);
+            s.settings.temperature = t.measured;
+            s.settings.referenceTemperature = t.reference;
+            s.settings.centsPerDegree = t.coefficient;
+            ASSERT_TRUE(project.Store(s, error)) << error;
+            stored.push_back(s);
+        }
+        bar.preset.clear();
+        bar.density = 800.0;
+        bar.eOverG = 7.0;
+        bar.centsPerDegree = -1.0 / 3.0;
+        bar.tubeDiameter = 38.25;
+        ASSERT_TRUE(project.StoreBar(bar, error)) << error;
+    }
+    EXPECT_EQ(IntInFile(path, "PRAGMA user_version"), cProject::kSchemaVersion);
+    EXPECT_EQ(IntInFile(path, "SELECT count(*) FROM strike WHERE temperature_c IS NULL"), 2);
+
+    cProject project;
+    ASSERT_TRUE(project.Open(path, error)) << error;
+    const std::vector<cStoredStrike> strikes = project.Strikes(true);
+    ASSERT_EQ(strikes.size(), 5u);
+    for (std::size_t k = 0; k < stored.size(); ++k)
+        ExpectSame(strikes[k + 1], stored[k]);
+    cBar bar;
+    ASSERT_TRUE(project.FindBar("F4", bar));
+    EXPECT_EQ(bar.centsPerDegree, -1.0 / 3.0);
+    EXPECT_EQ(bar.tubeDiameter, 38.25);
+    EXPECT_EQ(bar.CentsPerDegree(), -1.0 / 3.0) << "its own";
+}
+
+// Outside input: a temperature or a coefficient no reading takes is refused before anything
+// reads the strike, and a bar's that no reading could take keeps the project from opening.
+TEST_F(Projects, ATemperatureOrCoefficientOutOfRangeIsRefusedFromTheFile)
+{
+    const std::string good = Path("good.zelomar");
+    {
+        cProject project;
+        std::string error;
+        ASSERT_TRUE(project.Create(good, "Marimba", error)) << error;
+        cStoredStrike s = Strike("F4", 0.2f, 1);
+        s.settings.temperature = 30.0;
+        s.settings.centsPerDegree = -0.9;
+        ASSERT_TRUE(project.Store(s, error)) << error;
+        ASSERT_TRUE(project.StoreBar(Arched("F4"), error)) << error;
+        cBar bar = Arched("G4");
+        for (const double c : {-5.5, 6.0, std::nan("")}) {
+            bar.centsPerDegree = c;
+            EXPECT_FALSE(project.StoreBar(bar, error)) << c;
+        }
+        bar.centsPerDegree = 0.0;
+        for (const double d : {4.9, 301.0, -40.0}) {
+            bar.tubeDiameter = d;
+            EXPECT_FALSE(project.StoreBar(bar, error)) << d;
+            EXPECT_NE(error.find("Rohrdurchmesser"), std::string::npos) << error;
+        }
+        EXPECT_FALSE(project.FindBar("G4", bar));
+    }
+    const struct
+    {
+        const char* spoil;
+        const char* named;
+    } strikes[] = {
+        {"UPDATE strike SET temperature_c = 50.5", "Raumtemperatur"},
+        {"UPDATE strike SET reference_temperature_c = -1e308 * 10", "Bezugstemperatur"},
+        {"UPDATE strike SET cents_per_degree = 7", "Temperaturbeiwert"},
+    };
+    for (const auto& c : strikes) {
+        const std::string path = Path("strike.zelomar");
+        fs::remove(path);
+        fs::copy_file(good, path);
+        ExecRaw(path, c.spoil);
+        cProject project;
+        std::string error;
+        ASSERT_TRUE(project.Open(path, error)) << error;
+        const std::vector<cStoredStrike> read = project.Strikes();
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_NE(read[0].settings.Check().find(c.named), std::string::npos) << c.spoil;
+    }
+    const struct
+    {
+        const char* spoil;
+        const char* named;
+    } bars[] = {
+        {"UPDATE bar SET cents_per_degree = -5.5", "Temperaturbeiwert"},
+        {"UPDATE bar SET tube_diameter_mm = 1000", "Rohrdurchmesser"},
+        {"UPDATE bar SET tube_diameter_mm = 0.5", "Rohrdurchmesser"},
+    };
+    for (const auto& c : bars) {
+        const std::string path = Path("bar.zelomar");
+        fs::remove(path);
+        fs::copy_file(good, path);
+        ExecRaw(path, c.spoil);
+        cProject project;
+        std::string error;
+        EXPECT_FALSE(project.Open(path, error)) << c.spoil;
+        EXPECT_NE(error.find("\u201eF4\u201c"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+    }
+}
+
+// Both temperatures beside each row; the reference only where the reading was converted to it.
+TEST_F(Projects, ExportedCsvHasTheTemperaturesOfEachStrike)
+{
+    cProject project;
+    std::string error;
+    ASSERT_TRUE(project.Create(Path("p.zelomar"), "Marimba", error)) << error;
+    const struct
+    {
+        double measured, reference, coefficient;
+        const char* cells[2];
+    } cases[] = {
+        {cReadingSettings::kNoTemperature, 20.0, 0.0, {"", ""}},
+        {17.5, 20.0, -0.9, {"17,5", "20,0"}},
+        {-3.0, 25.0, -0.42, {"-3,0", "25,0"}},
+        {28.0, 20.0, 0.0, {"28,0", ""}},
+    };
+    for (const auto& c : cases) {
+        cStoredStrike s = Strike("F4", 0.1f, 1);
+        s.settings.temperature = c.measured;
+        s.settings.referenceTemperature = c.reference;
+        s.settings.centsPerDegree = c.coefficient;
+        ASSERT_TRUE(project.Store(s, error)) << error;
+    }
+    ASSERT_TRUE(project.ExportCsv(Path("p.csv"), cCsvFormat{';', ','}, error)) << error;
+    const auto records = ReadCsv(Path("p.csv"), ';');
+    ASSERT_EQ(records.size(), 1u + 4u);
+    const std::vector<std::string>& header = records[0];
+    const auto measured = std::find(header.begin(), header.end(), "Temperatur (\u00b0C)") - header.begin();
+    const auto reference = std::find(header.begin(), header.end(), "Bezugstemperatur (\u00b0C)") - header.begin();
+    ASSERT_LT(static_cast<std::size_t>(reference), header.size());
+    for (std::size_t r = 0; r < 4; ++r) {
+        ASSERT_EQ(records[r + 1].size(), header.size());
+        EXPECT_EQ(records[r + 1][measured], cases[r].cells[0]) << r;
+        EXPECT_EQ(records[r + 1][reference], cases[r].cells[1]) << r;
+    }
+}
+
+}  // namespace

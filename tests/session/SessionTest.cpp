@@ -241,6 +241,69 @@ TEST_F(Session, ACornerStrikeMeasuresTheBarsEOverGAndKeepsIt)
     EXPECT_EQ(stored.eOverGMeasured, m_session.m_bar.eOverGMeasured);
 }
 
+// The room's temperature converts the strikes of a bar whose material is known, by its
+// coefficient, and only those: the step is that of the bar as at the reference temperature,
+// and the strike is stored with both temperatures.
+TEST_F(Session, ABarOfKnownMaterialIsReadAsAtTheReferenceTemperature)
+{
+    const std::string path = Folder() + "/Marimba.zelomar";
+    ASSERT_EQ(m_session.OpenProject(path), "");
+    std::string error;
+    ASSERT_TRUE(m_session.m_project->StoreBar(ShapedBar("F4", "F4"), error)) << error;
+    cBar own = ShapedBar("G4", "G4");
+    own.preset.clear();
+    own.density = 1082.0;
+    own.eOverG = 6.0;
+    ASSERT_TRUE(m_session.m_project->StoreBar(own, error)) << error;
+    cReadingSettings settings;
+    settings.fftSize = 65536;
+    settings.fineFrequency = true;
+    ASSERT_EQ(m_session.SetReading(settings), "");
+    const double f4 = cNoteTable(settings.referencePitch).Find("F4")->frequency;
+    const std::vector<double> capture = BarStrike({f4 * std::pow(2.0, 30.0 / 1200.0), 4.1 * f4, 9.7 * f4}, 3);
+
+    ASSERT_TRUE(m_session.PutOnBench("F4"));
+    ASSERT_TRUE(Strike(capture));
+    const Heard plain = m_heard.back();
+    ASSERT_TRUE(plain.hasStep);
+
+    settings.temperature = 30.0;
+    m_session.m_storeUnder = "F4";
+    ASSERT_EQ(m_session.SetReading(settings), "");
+    const Heard warm = m_heard.back();
+    EXPECT_EQ(warm.settings.centsPerDegree, -0.9) << "the preset's";
+    EXPECT_EQ(warm.settings.temperature, 30.0);
+    EXPECT_EQ(warm.settings.referenceTemperature, 20.0);
+    ASSERT_EQ(warm.partials.size(), plain.partials.size());
+    EXPECT_NEAR(1200.0 * std::log2(warm.partials[0].frequency / plain.partials[0].frequency), 9.0, 1e-9);
+    ASSERT_TRUE(warm.hasStep);
+    ASSERT_EQ(warm.step.cents.size(), plain.step.cents.size());
+    for (std::size_t k = 0; k < warm.step.cents.size(); ++k)
+        EXPECT_NEAR(warm.step.cents[k] - plain.step.cents[k], 9.0, 1e-6) << k;
+    cStoredStrike stored;
+    ASSERT_TRUE(m_session.m_project->Load(warm.storedId, stored));
+    EXPECT_EQ(stored.settings.temperature, 30.0);
+    EXPECT_EQ(stored.settings.referenceTemperature, 20.0);
+    EXPECT_EQ(stored.settings.centsPerDegree, -0.9);
+    EXPECT_EQ(stored.rows[0].frequencyHz, warm.partials[0].frequency);
+
+    // Of unknown material, and with nothing on the bench: as read, never with a made-up
+    // coefficient.
+    m_session.m_storeUnder.clear();
+    for (const bool bench : {true, false}) {
+        if (bench)
+            ASSERT_TRUE(m_session.PutOnBench("G4"));
+        else
+            m_session.ClearBench();
+        ASSERT_TRUE(Strike(capture));
+        const Heard heard = m_heard.back();
+        EXPECT_EQ(heard.settings.centsPerDegree, 0.0) << bench;
+        ASSERT_EQ(heard.partials.size(), plain.partials.size());
+        for (std::size_t k = 0; k < plain.partials.size(); ++k)
+            EXPECT_EQ(heard.partials[k].frequency, plain.partials[k].frequency) << bench << " " << k;
+    }
+}
+
 // The device taken away and brought back, as a pulled and replugged USB microphone: the
 // session says so each time and reads the next strike from it.
 TEST_F(Session, ALostDeviceIsToldAndFoundAgain)
