@@ -622,6 +622,58 @@ TEST_F(BenchLoop, TheTemperatureConvertsTheStrikeShownAndTheStatusLineSaysSo)
     EXPECT_EQ(cSettingsStore::Load(cMain::SettingsPath(), reset).reading.temperature, cReadingSettings::kNoTemperature);
 }
 
+// A strike near a corner of the bar on the bench, whose E/G is twice its material's: the
+// window names every row by its mode in a column of its own, the targets on the bending
+// modes, and the bar's E/G is measured from its twist and kept.
+TEST_F(BenchLoop, ACornerStrikeIsNamedModeByModeAndMeasuresTheBarsEOverG)
+{
+    const cBar bar = m_main->m_bench->m_bar;
+    cBarModel truth = bar.Model();
+    truth.m_eOverG *= 2.0;
+    const double scale = m_rough[0] / truth.Solve(1).frequencies[0];
+    const std::vector<double> bending = truth.Solve(3).frequencies;
+    const double torsion1 = scale * truth.SolveTorsion(1).frequencies[0];
+    const std::vector<signals::Partial> corner = {{scale * bending[0], 0.3, 2.0},
+                                                  {torsion1, 0.4, 3.0},
+                                                  {scale * bending[1], 0.15, 4.0},
+                                                  {scale * bending[2], 0.05, 6.0}};
+    ASSERT_TRUE(Strike(signals::Strike(corner, 65536, 70.0, 5)));
+
+    const std::vector<cPartial>& rows = m_main->m_shown.partials;
+    const char* const names[] = {"Biegung 1", "Torsion 1", "Biegung 2", "Biegung 3"};
+    const double ratios[] = {1.0, 0.0, 4.0, 10.0};
+    for (std::size_t k = 0; k < corner.size(); ++k) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const cPartial& p) {
+            return std::fabs(Cents(p.frequency, corner[k].frequency)) < 1.0;
+        });
+        ASSERT_NE(row, rows.end()) << corner[k].frequency << " Hz";
+        EXPECT_EQ(row->modeText, names[k]);
+        EXPECT_EQ(row->targetRatio, ratios[k]) << names[k];
+        const unsigned line = static_cast<unsigned>(row - rows.begin());
+        unsigned column = 0;
+        while (column < m_main->m_peakList->GetColumnCount() &&
+               m_main->m_peakList->GetColumn(column)->GetTitle() != L"Mode")
+            ++column;
+        ASSERT_LT(column, m_main->m_peakList->GetColumnCount()) << "a column \"Mode\"";
+        EXPECT_EQ(m_main->m_peakList->GetTextValue(line, column), wxString::FromUTF8(names[k]));
+    }
+    EXPECT_NEAR(m_main->m_bench->m_bar.eOverGMeasured, truth.m_eOverG, 0.05 * truth.m_eOverG);
+    cBar stored;
+    ASSERT_TRUE(m_main->m_project->FindBar("F4", stored));
+    EXPECT_EQ(stored.eOverGMeasured, m_main->m_bench->m_bar.eOverGMeasured);
+
+    // The picture of it, where the screen holds the window wide enough for every column.
+    Toggle(MenuViewProject);
+    const wxRect rect(wxPoint(0, 0), wxSize(1900, 1000));
+    if (wxRect(wxGetDisplaySize()).Contains(rect)) {
+        m_main->SetSize(rect);
+        ASSERT_TRUE(PumpUntilPlaced(m_main, rect));
+        ASSERT_TRUE(PumpUntilDrawn(*m_main));
+        ASSERT_TRUE(zelomar::test::PumpUntilPainted({m_main, m_main->m_statusBar}));
+        SaveScreenshot(m_main, "screenshot-modes.png");
+    }
+}
+
 // The tube's length for the bar's note, at the temperature set, for the diameter given in
 // the bar's dialog; no diameter, no tube line.
 TEST_F(BenchLoop, TheStimmhilfeGivesTheTubeLengthForTheBarsNote)
