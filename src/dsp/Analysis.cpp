@@ -30,6 +30,11 @@ constexpr double kSideLobeMargin = 2.0;
 // Partials closer together than this are read as one ring of up to two modes: a split mode,
 // a bending mode beside a torsional one. Apart, each gets a band of its own.
 constexpr double kCloseModesHz = 16.0;
+// Two maxima of the transform this near each other in height and closer than kCloseModesHz
+// are both partials, though the detector, which compares a bin with its neighbourhood, sees
+// one peak: two modes of a bell a few hertz apart.
+constexpr double kNearEqual = 0.5;
+constexpr double kNearEqualHz = 5.0;
 // The lowest fundamental of a bar worth looking for below the bins a transform tests: that
 // of the largest marimbas, an octave below C3.
 constexpr double kLowestPartialHz = 50.0;
@@ -307,6 +312,49 @@ void cAnalysis::FindRinging(const std::vector<double>& capture, const cFFT& fft,
     }
 }
 
+bool cAnalysis::AddNearEqual(const std::vector<double>& capture, const cFFT& fft, const cDecayFit::cRinging& ringing,
+                             std::vector<cPeak>& peaks, std::vector<double>& positions)
+{
+    const auto reach = static_cast<std::ptrdiff_t>(kNearEqualHz / fft.m_binWidth);
+    // Closer than the main lobe of the ring's own length, maxima are the ripple of one
+    // partial, however fine the capture's bins.
+    const double apart =
+        kMainLobeBins * std::max(1.0, static_cast<double>(fft.m_fftSize) /
+                                          static_cast<double>(std::max<std::size_t>(1, ringing.end - ringing.onset)));
+    const auto last = static_cast<std::ptrdiff_t>(m_spectrum.size()) - 1;
+    std::vector<cPeak> found;
+    for (std::size_t k = 0; k < peaks.size(); ++k) {
+        if (!m_mixed[k])
+            continue;
+        const cPeak& peak = peaks[k];
+        const auto centre = static_cast<std::ptrdiff_t>(peak.bin);
+        for (std::ptrdiff_t b = std::max<std::ptrdiff_t>(1, centre - reach); b <= std::min(last - 1, centre + reach); ++b) {
+            const double m = m_spectrum[static_cast<std::size_t>(b)];
+            if (!(m > m_spectrum[static_cast<std::size_t>(b - 1)] && m >= m_spectrum[static_cast<std::size_t>(b + 1)]) ||
+                m < kNearEqual * peak.magnitude)
+                continue;
+            bool known = false;
+            for (double position : positions)
+                known = known || std::fabs(position - static_cast<double>(b)) < apart;
+            for (const cPeak& other : found)
+                known = known || std::fabs(static_cast<double>(other.bin) - static_cast<double>(b)) < apart;
+            if (!known)
+                found.push_back(cPeak{m, static_cast<uint32_t>(b)});
+        }
+    }
+    if (found.empty())
+        return false;
+    const std::vector<double> foundPositions = m_refiner.Refine(capture, fft.m_window, m_spectrum, found);
+    for (std::size_t q = 0; q < found.size(); ++q) {
+        std::size_t at = peaks.size();
+        while (at > 0 && positions[at - 1] > foundPositions[q])
+            --at;
+        peaks.insert(peaks.begin() + static_cast<std::ptrdiff_t>(at), found[q]);
+        positions.insert(positions.begin() + static_cast<std::ptrdiff_t>(at), foundPositions[q]);
+    }
+    return true;
+}
+
 void cAnalysis::FindLowPeaks(const std::vector<double>& capture, const cFFT& fft, std::vector<cPeak>& peaks,
                             std::vector<double>& positions)
 {
@@ -360,7 +408,12 @@ void cAnalysis::Run(const std::vector<double>& capture, cFFT& fft, const cNoteTa
         std::vector<double> positions;
         FindRinging(capture, fft, ringing, peaks, positions);
         FindLowPeaks(capture, fft, peaks, positions);
+        std::vector<cPeak> found = peaks;
         FitDecays(capture, ringing, fft.m_sampleRate, fft.m_binWidth, peaks, positions, rings);
+        if (AddNearEqual(capture, fft, ringing, found, positions)) {
+            peaks = found;
+            FitDecays(capture, ringing, fft.m_sampleRate, fft.m_binWidth, peaks, positions, rings);
+        }
     }
     Name(peaks, rings, notes);
     m_humHz = 0.0;
@@ -429,12 +482,25 @@ void cAnalysis::FitDecays(const std::vector<double>& capture, const cDecayFit::c
         }
         return nearest;
     };
+    // A ring that no model follows, read in a band that holds other rows' modes too, is
+    // their mixture and names none of them: the row's own maximum of the transform stands.
+    // Where the mixture's interval holds the truth, so does the row's: it reaches that far.
+    auto take = [&](std::size_t k, const cDecayFit::cRing& ring) {
+        if (!ring.mixed || !(separation(k, false) < kCloseModesHz)) {
+            rings[k] = ring;
+            return true;
+        }
+        const double reach = std::fabs(Cents(ring.frequency, rings[k].frequency)) + ring.uncertaintyCents;
+        rings[k].uncertaintyCents = std::max(rings[k].uncertaintyCents, reach);
+        return false;
+    };
     std::vector<bool> read(count, false);
+    m_mixed.assign(count, false);
     for (std::size_t k = 0; k < count; ++k) {
         cDecayFit::cRing ring;
         if (closest(k) == k && m_fit.Read(capture, ringing, rate, rings[k].frequency, separation(k, true), ring)) {
-            rings[k] = ring;
-            read[k] = true;
+            read[k] = take(k, ring);
+            m_mixed[k] = ring.mixed;
         }
     }
     // The other rows of a group: the weaker mode where the group's fit resolves one, else
@@ -454,7 +520,7 @@ void cAnalysis::FitDecays(const std::vector<double>& capture, const cDecayFit::c
             rings[j] = ring;
             weakerTaken[k] = true;
         } else if (m_fit.Read(capture, ringing, rate, rings[j].frequency, separation(j, false), ring)) {
-            rings[j] = ring;
+            take(j, ring);
         }
     }
     std::vector<cPeak> keptPeaks;

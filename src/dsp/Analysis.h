@@ -167,6 +167,11 @@ private:
     void FindRinging(const std::vector<double>& capture, const cFFT& fft,
                      const cDecayFit::cRinging& ringing, std::vector<cPeak>& peaks,
                      std::vector<double>& positions);
+    // Maxima of the capture's transform beside a peak whose ring no model follows (m_mixed)
+    // and nearly as high that the detector took for part of it, as peaks of their own; false
+    // for none.
+    bool AddNearEqual(const std::vector<double>& capture, const cFFT& fft, const cDecayFit::cRinging& ringing,
+                      std::vector<cPeak>& peaks, std::vector<double>& positions);
     // With fine frequency, the peaks below the first bin the capture's transform tests, down
     // to kLowestPartialHz, found in the windowed capture zero-padded to a finer grid: a low
     // bar's fundamental at a small size. Positions in bins of the capture's size.
@@ -194,6 +199,8 @@ private:
                const cNoteTable& notes);
     void Warn(bool clipped, const cNoteTable& notes);
 
+    // Of each row of the last FitDecays: whether it read a group whose ring no model follows.
+    std::vector<bool> m_mixed;
     cPeakRefiner m_refiner;
     cDecayFit m_fit;
     // The transforms of the parts of the capture, one per size.

@@ -793,6 +793,7 @@ bool cDecayFit::Read(const std::vector<double>& capture, const cRinging& ringing
         lateSum *= std::polar(1.0, -departure);
     }
     ring.frequency = bandCentre + w * toHz;
+    ring.mixed = !single && !followed;
 
     std::vector<double> slopes, weights;
     Complex sum = 0.0;

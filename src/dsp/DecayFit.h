@@ -41,6 +41,10 @@ public:
         double weakerHz = 0.0;
         double weakerDecaySeconds = 0.0;
         double weakerUncertaintyCents = 0.0;
+        // Neither one decaying tone nor two follow the ring (a swell, a glide, a room's
+        // wander, or several modes in one band): the frequency is the slope of its phase,
+        // which over several modes is their mixture, none of them.
+        bool mixed = false;
         // How far the pitch moves from the ring's first tenth of a second to its end; 0 where
         // it holds within what the noise lets tell.
         double glideCents = 0.0;

@@ -18,12 +18,6 @@ namespace {
 
 const char kSoundFont[] = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
-// Still lost in some runs, to be found yet: a mode of a cluster of three or more within a
-// few hertz, which a group's fit of at most two modes reads as another of them at some sizes.
-// Any other missing partial fails.
-const std::pair<const char*, double> kStillMissing[] = {{"Tubular Bells C7(L)", 2108.5},
-                                                        {"Tubular Bells C7(L)", 1279.1}};
-
 std::string Describe(const cReadingSpread::cRecording& recording, const cReadingSpread::cRow& row)
 {
     char text[160];
@@ -54,10 +48,7 @@ TEST(RealStrikes, ReadingsHoldAcrossFftSizesAndLevels)
         for (const cReadingSpread::cRow& row : recording.rows) {
             spreads.push_back(row.spreadCents);
             worst.emplace_back(row.spreadCents, Describe(recording, row));
-            const bool known = std::any_of(std::begin(kStillMissing), std::end(kStillMissing), [&](const auto& m) {
-                return recording.name == m.first && std::fabs(row.frequency - m.second) < 1.0;
-            });
-            if (row.missing > 0 && !known)
+            if (row.missing > 0)
                 missing += Describe(recording, row);
         }
     }
