@@ -100,7 +100,9 @@ void cBenchPanel::Show(const cReadingSettings& settings, const std::vector<cPart
     m_view->Set(m_bar.Model(), m_step, ratios);
     m_hasStep = !m_step.done && (!m_step.cuts.empty() || m_step.trimEachEnd > 0.0);
     m_madeButton->Enable(m_hasStep);
-    Say(Words(m_step, m_bar.length));
+    m_step.collisions = cBarCollisions::Find(m_bar.Model(), cSession::Measured(partials, ratios), ratios, partials);
+    const std::string collisions = cBarCollisions::Words(m_step.collisions, ratios);
+    Say(Words(m_step, m_bar.length) + (collisions.empty() ? wxString() : "\n" + wxString::FromUTF8(collisions)));
 }
 
 wxString cBenchPanel::History(const cBar& bar)
