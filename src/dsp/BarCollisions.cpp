@@ -159,25 +159,20 @@ std::vector<cBarCollision> cBarCollisions::Find(const cBarModel& bar, const std:
 
 std::string cBarCollisions::Words(const std::vector<cBarCollision>& collisions, const std::vector<double>& ratios)
 {
+    // Lines no longer than the step's: the "Stimmhilfe" does not wrap them.
     std::string text;
     for (const cBarCollision& c : collisions) {
         const std::string mode = cModeNames::Text(c.mode);
         text += (text.empty() ? "" : "\n") + std::string("Kollision: ") + mode + Format(" (%.1f Hz, ", c.frequency) +
-                (c.measured ? "gemessen" : "vom Modell") +
-                Format(") liegt %.1f Hz (%.1f Cent) ", std::fabs(c.hz), std::fabs(c.cents)) +
-                (c.hz > 0.0 ? "\u00fcber" : "unter") +
-                Format(" dem Teilton %g\u00d7 (%.1f Hz): zu nah, um getrennt geh\u00f6rt zu werden.", c.partialRatio,
-                       c.partialFrequency);
+                (c.measured ? "gemessen" : "vom Modell") + Format(")\n  %.1f Hz (%.1f Cent) ", std::fabs(c.hz), std::fabs(c.cents)) +
+                (c.hz > 0.0 ? "\u00fcber" : "unter") + Format(" dem Teilton %g\u00d7 (%.1f Hz)", c.partialRatio, c.partialFrequency);
+        // The levers' place and size are the same for every bar: the guide gives them.
         for (const cLeverEffect& lever : c.levers) {
-            text += lever.lever == "width"
-                        ? Format("\n  Mitte %g mm schmaler (je %g mm an beiden Kanten", lever.amount, 0.5 * lever.amount)
-                        : Format("\n  Mitte %g mm d\u00fcnner (Unterseite", lever.amount);
-            text += Format(", %.0f \u2013 %.0f mm): ", lever.from, lever.to) + mode +
-                    Format(" %+.1f Cent", lever.modeCents);
+            text += Format(lever.lever == "width" ? "\n  Mitte %g mm schmaler: " : "\n  Mitte %g mm d\u00fcnner: ", lever.amount) +
+                    Format("%+.1f Cent", lever.modeCents);
             // What counts is the distance between the two, which the partial's move changes too.
             const double apart = lever.modeCents - lever.partialCents[c.partial];
-            text += apart * c.cents > 0.0 ? " (r\u00fcckt ab)" : " (r\u00fcckt n\u00e4her)";
-            text += "; Teilt\u00f6ne";
+            text += apart * c.cents > 0.0 ? " (r\u00fcckt ab);" : " (r\u00fcckt n\u00e4her);";
             for (std::size_t i = 0; i < lever.partialCents.size() && i < ratios.size(); ++i)
                 text += Format(" %g\u00d7", ratios[i]) + Format(" %+.1f", lever.partialCents[i]) +
                         (i + 1 < lever.partialCents.size() ? "," : "");

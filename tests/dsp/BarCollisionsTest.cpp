@@ -142,8 +142,7 @@ TEST(BarCollisions, TorsionTwoNearTheThirdPartialCollidesWithItsLevers)
     const std::string words = cBarCollisions::Words(found, ratios);
     EXPECT_NE(words.find("Kollision: Torsion 2 ("), std::string::npos) << words;
     EXPECT_NE(words.find("\u00fcber dem Teilton 9\u00d7"), std::string::npos) << words;
-    EXPECT_NE(words.find("Mitte 1 mm schmaler (je 0.5 mm an beiden Kanten, 220 \u2013 240 mm): Torsion 2 +"),
-              std::string::npos) << words;
+    EXPECT_NE(words.find("\n  Mitte 1 mm schmaler: +"), std::string::npos) << words;
     EXPECT_NE(words.find("(r\u00fcckt ab)"), std::string::npos) << words;
 
     EXPECT_TRUE(cBarCollisions::Find(bar, {measured[0], measured[1]}, {1.0, 4.0}).empty());
