@@ -74,6 +74,15 @@ const wchar_t cDlgGuide::kText[] =
     L"am Grundton (klingt ein Nachbarstab mit?), Netzbrummen, ein Ton weit weg vom Sollton\n"
     L"(anderer Stab?) oder ein übersteuerter Anschlag \u2013 die Statuszeile sagt es.\n"
     L"\n"
+    L"Liegt eine Torsions- oder Seitenschwingung nahe an einem gestimmten Teilton, nennt die\n"
+    L"Stimmhilfe sie unter dem Schritt (\u201eKollision: \u2026\u201c): Unbedenklich ist sie nur, wenn sie\n"
+    L"mit ihm verschmilzt (bis etwa 6 Hz unter 1 kHz, 15 Hz unter 2 kHz, sonst 30 Hz), mindestens\n"
+    L"1,1 Frequenzgruppen entfernt liegt oder höchstens ein Fünftel so laut ist. Dazu steht, was\n"
+    L"sie verschiebt, mit der Vorhersage des Modells für sie und die Teiltöne: die mittleren\n"
+    L"20 mm 1 mm schmaler (je 0,5 mm an beiden Kanten), was die Biegetöne kaum berührt, oder\n"
+    L"dort 0,5 mm dünner an der Unterseite, was die\n"
+    L"zweite Torsion hebt, aber den Grundton deutlich senkt.\n"
+    L"\n"
     L"Tasten: Strg+N neu, Strg+O öffnen, Strg+S Anschlag speichern, Strg+E exportieren,\n"
     L"Strg+Q beenden, F1 diese Hilfe.\n";
 
