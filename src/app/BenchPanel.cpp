@@ -16,6 +16,7 @@ cBenchPanel::cBenchPanel(wxWindow* frame, cSession& session) : m_session(session
     m_sizer = new wxStaticBoxSizer(box, wxHORIZONTAL);
     m_view = new cBarView(box);
     m_stepText = new wxStaticText(box, wxID_ANY, "");
+    m_collisionText = new wxStaticText(box, wxID_ANY, "");
     m_madeButton = new wxButton(box, wxID_ANY, L"Schnitt ausgeführt");
     m_madeButton->Enable(false);
     m_undoButton = new wxButton(box, wxID_ANY, L"Letzten Schnitt zurücknehmen");
@@ -30,6 +31,7 @@ cBenchPanel::cBenchPanel(wxWindow* frame, cSession& session) : m_session(session
     column->Add(buttons, 0, wxALIGN_LEFT | wxBOTTOM, 5);
     column->Add(m_historyText, 0, wxEXPAND);
     column->Add(m_tubeText, 0, wxEXPAND | wxTOP, 5);
+    column->Add(m_collisionText, 0, wxEXPAND | wxTOP, 5);
     m_sizer->Add(m_view, 3, wxEXPAND | wxRIGHT, 5);
     m_sizer->Add(column, 1, wxEXPAND);
     m_madeButton->Bind(wxEVT_BUTTON, &cBenchPanel::OnMade, this);
@@ -49,6 +51,7 @@ void cBenchPanel::SetBar(const cBar* bar)
     m_bar = bar ? *bar : cBar();
     m_step = cBarStep();
     m_hasStep = false;
+    m_collisionText->SetLabel(wxString());
     m_madeButton->Enable(false);
     m_undoButton->Enable(m_onBench && !m_bar.history.empty() && m_bar.history.back().undoable);
     m_historyText->SetLabel(m_onBench ? History(m_bar) : wxString());
@@ -68,6 +71,7 @@ void cBenchPanel::Show(const cReadingSettings& settings, const std::vector<cPart
 {
     if (!m_onBench || !ShapeKnown())
         return;
+    m_collisionText->SetLabel(wxString());
     m_step = cBarStep();
     m_hasStep = false;
     m_madeButton->Enable(false);
@@ -104,6 +108,8 @@ void cBenchPanel::Show(const cReadingSettings& settings, const std::vector<cPart
     m_view->Set(m_bar.Model(), m_step, ratios);
     m_hasStep = !m_step.done && (!m_step.cuts.empty() || m_step.trimEachEnd > 0.0);
     m_madeButton->Enable(m_hasStep);
+    m_step.collisions = cBarCollisions::Find(m_bar.Model(), cSession::Measured(partials, ratios), ratios, partials);
+    m_collisionText->SetLabel(wxString::FromUTF8(cBarCollisions::Words(m_step.collisions, ratios)));
     Say(Words(m_step, m_bar.length));
 }
 

@@ -55,6 +55,8 @@ public:
     wxStaticBoxSizer* m_sizer = nullptr;
     cBarView* m_view = nullptr;
     wxStaticText* m_stepText = nullptr;
+    // The torsional and sideways modes that collide with a tuned partial, and their levers.
+    wxStaticText* m_collisionText = nullptr;
     wxButton* m_madeButton = nullptr;
     wxButton* m_undoButton = nullptr;
     wxStaticText* m_historyText = nullptr;

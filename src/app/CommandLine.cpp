@@ -673,7 +673,25 @@ void PrintHintJson(std::ostream& out, const cBarStep& step)
     }
     out << "], \"trim_mm_each_end\": " << JsonNumber(step.trimEachEnd) << ", \"predicted_cents\": ";
     list(step.predicted);
-    out << ", \"done\": " << (step.done ? "true" : "false") << "}\n";
+    out << ", \"done\": " << (step.done ? "true" : "false") << ", \"collisions\": [";
+    for (std::size_t k = 0; k < step.collisions.size(); ++k) {
+        const cBarCollision& c = step.collisions[k];
+        out << (k ? ", " : "") << "{\"kind\": " << JsonString(cModeNames::Kind(c.mode)) << ", \"order\": " << c.mode.order
+            << ", \"frequency\": " << JsonNumber(c.frequency) << ", \"measured\": " << (c.measured ? "true" : "false")
+            << ", \"partial_ratio\": " << JsonNumber(c.partialRatio)
+            << ", \"partial_frequency\": " << JsonNumber(c.partialFrequency) << ", \"distance_hz\": " << JsonNumber(c.hz)
+            << ", \"distance_cents\": " << JsonNumber(c.cents) << ", \"levers\": [";
+        for (std::size_t n = 0; n < c.levers.size(); ++n) {
+            const cLeverEffect& lever = c.levers[n];
+            out << (n ? ", " : "") << "{\"lever\": " << JsonString(lever.lever) << ", \"from_mm\": " << JsonNumber(lever.from)
+                << ", \"to_mm\": " << JsonNumber(lever.to) << ", \"amount_mm\": " << JsonNumber(lever.amount)
+                << ", \"mode_cents\": " << JsonNumber(lever.modeCents) << ", \"partial_cents\": ";
+            list(lever.partialCents);
+            out << "}";
+        }
+        out << "]}";
+    }
+    out << "]}\n";
 }
 
 void PrintHintText(std::ostream& out, const cReadingSettings& reading, double tolerance,
@@ -689,16 +707,14 @@ void PrintHintText(std::ostream& out, const cReadingSettings& reading, double to
             out << "\tdanach " << Cents(step.predicted[k]);
         out << "\n";
     }
-    if (step.done) {
+    if (step.done)
         out << "Stimmung erreicht: jeder Teilton liegt innerhalb \u00b1" << Fixed("%g", tolerance) << " Cent.\n";
-        return;
-    }
-    if (step.cuts.empty() && step.trimEachEnd == 0.0) {
+    else if (step.cuts.empty() && step.trimEachEnd == 0.0)
         out << "Kein Schritt: Das Modell findet nichts, das die Teiltöne zum Ziel bringt.\n";
-        return;
-    }
-    // In the words the window's hint uses, so that a maker reads one step one way.
-    out << "Nächster Schritt:\n" << cBarHint::Words(step, length) << "\n";
+    else // In the words the window's hint uses, so that a maker reads one step one way.
+        out << "Nächster Schritt:\n" << cBarHint::Words(step, length) << "\n";
+    if (!step.collisions.empty())
+        out << cBarCollisions::Words(step.collisions, ratios) << "\n";
 }
 
 // Why there is no step: a partial so far from its target that another note or another bar
@@ -728,12 +744,13 @@ std::string PrintHint(std::ostream& out, const Options& options, int& status)
     const cNoteTable notes(options.reading.referencePitch);
     const cNote note = *notes.Find(options.note);
     const std::vector<double>& ratios = options.reading.targetRatios;
-    const cBarStep step = cBarHint::Next(bar.Model(), options.measured, ratios, note.frequency, options.tolerance);
+    cBarStep step = cBarHint::Next(bar.Model(), options.measured, ratios, note.frequency, options.tolerance);
     const std::string far = Far(step, ratios, note.name);
     if (!far.empty()) {
         status = cCommandLine::NoStrike;
         return far;
     }
+    step.collisions = cBarCollisions::Find(bar.Model(), options.measured, ratios);
     if (step.predicted.size() != options.measured.size())
         return options.file + ": Das Modell findet keine Eigenfrequenzen dieses Stabs.";
     if (options.json)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BarCollisions.h"
 #include "dsp/BarModel.h"
 
 #include <array>
@@ -36,6 +37,9 @@ struct cBarStep
     std::vector<double> predicted;
     // The bar's Young's modulus for which the model's fundamental is the measured one, Pa.
     double youngsModulus = 0.0;
+    // Its torsional and sideways modes that collide with a tuned partial: Next leaves them
+    // to its caller, who may know the strike's rows (cBarCollisions::Find).
+    std::vector<cBarCollision> collisions;
 };
 
 // The next step of tuning a bar, from its profile and its measured partials: cuts and trims

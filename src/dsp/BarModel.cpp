@@ -23,6 +23,7 @@ struct Element
 {
     double x0, x1; // mm
     double h0, h1; // mm, linear in between
+    double b;      // mm, the width throughout
 };
 
 using Matrix4 = double[4][4];
@@ -59,6 +60,10 @@ std::vector<double> Breakpoints(const cBarModel& bar)
     for (const cProfilePoint& p : bar.m_profile)
         at.push_back(p.position);
     at.insert(at.end(), bar.m_nodesAt.begin(), bar.m_nodesAt.end());
+    for (const cNarrowing& n : bar.m_narrowings) {
+        at.push_back(n.from);
+        at.push_back(n.to);
+    }
     std::sort(at.begin(), at.end());
     std::vector<double> merged;
     for (double x : at) {
@@ -71,6 +76,16 @@ std::vector<double> Breakpoints(const cBarModel& bar)
     return merged;
 }
 
+// The width over a stretch between two of the mesh's breakpoints, from its middle.
+double WidthAt(const cBarModel& bar, double x)
+{
+    double width = bar.m_width;
+    for (const cNarrowing& n : bar.m_narrowings)
+        if (x > n.from && x < n.to)
+            width -= n.by;
+    return width;
+}
+
 std::vector<Element> Mesh(const cBarModel& bar)
 {
     const std::vector<double> at = Breakpoints(bar);
@@ -81,11 +96,12 @@ std::vector<Element> Mesh(const cBarModel& bar)
         Limits(bar.m_profile, at[i], left, ha);
         Limits(bar.m_profile, at[i + 1], hb, left);
         const double span = at[i + 1] - at[i];
+        const double b = WidthAt(bar, 0.5 * (at[i] + at[i + 1]));
         const int n = std::max(1, static_cast<int>(std::ceil(span / longest - 1e-9)));
         for (int k = 0; k < n; ++k) {
             const double s0 = static_cast<double>(k) / n, s1 = static_cast<double>(k + 1) / n;
             elements.push_back({at[i] + s0 * span, k + 1 == n ? at[i + 1] : at[i] + s1 * span,
-                                ha + (hb - ha) * s0, ha + (hb - ha) * s1});
+                                ha + (hb - ha) * s0, ha + (hb - ha) * s1, b});
         }
     }
     return elements;
@@ -99,8 +115,8 @@ std::vector<Element> Halved(const std::vector<Element>& coarse)
     std::vector<Element> fine;
     for (const Element& e : coarse) {
         const double x = 0.5 * (e.x0 + e.x1), h = 0.5 * (e.h0 + e.h1);
-        fine.push_back({e.x0, x, e.h0, h});
-        fine.push_back({x, e.x1, h, e.h1});
+        fine.push_back({e.x0, x, e.h0, h, e.b});
+        fine.push_back({x, e.x1, h, e.h1, e.b});
     }
     return fine;
 }
@@ -108,10 +124,10 @@ std::vector<Element> Halved(const std::vector<Element>& coarse)
 // Stiffness and consistent mass of one element whose thickness runs linearly from h0 to h1
 // (mm), in SI units. The section's area and second moment are the element's means; sideways
 // the width is the section's depth.
-void ElementMatrices(const cBarModel& bar, double length, double h0, double h1, Matrix4& k, Matrix4& m,
+void ElementMatrices(const cBarModel& bar, double length, double h0, double h1, double width, Matrix4& k, Matrix4& m,
                      bool lateral = false)
 {
-    const double l = length * 1e-3, b = bar.m_width * 1e-3;
+    const double l = length * 1e-3, b = width * 1e-3;
     const double a0 = h0 * 1e-3, a1 = h1 * 1e-3;
     const double area = b * 0.5 * (a0 + a1);
     const double inertia = lateral ? b * b * b * (a0 + a1) / 24.0 : b * (a0 + a1) * (a0 * a0 + a1 * a1) / 48.0;
@@ -159,9 +175,9 @@ void ElementMatrices(const cBarModel& bar, double length, double h0, double h1, 
 
 // Stiffness and consistent mass of one element in twist, the angle linear along it. The
 // torsion constant and the polar moment follow the thickness through the element.
-void TwistMatrices(const cBarModel& bar, double length, double h0, double h1, Matrix4& k, Matrix4& m)
+void TwistMatrices(const cBarModel& bar, double length, double h0, double h1, double width, Matrix4& k, Matrix4& m)
 {
-    const double l = length * 1e-3, b = bar.m_width * 1e-3;
+    const double l = length * 1e-3, b = width * 1e-3;
     const double shear = bar.m_youngsModulus / bar.m_eOverG;
     double stiffness = 0.0, mass[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
     for (int g = 0; g < 4; ++g) {
@@ -271,9 +287,10 @@ void Assemble(const cBarModel& bar, const std::vector<Element>& elements, Motion
         Matrix4 ke, me;
         const double length = elements[e].x1 - elements[e].x0;
         if (motion == Motion::Torsion)
-            TwistMatrices(bar, length, elements[e].h0, elements[e].h1, ke, me);
+            TwistMatrices(bar, length, elements[e].h0, elements[e].h1, elements[e].b, ke, me);
         else
-            ElementMatrices(bar, length, elements[e].h0, elements[e].h1, ke, me, motion == Motion::Lateral);
+            ElementMatrices(bar, length, elements[e].h0, elements[e].h1, elements[e].b, ke, me,
+                            motion == Motion::Lateral);
         const std::size_t base = freedoms * e;
         for (std::size_t i = 0; i < 2 * freedoms; ++i)
             for (std::size_t j = 0; j <= i; ++j) {
@@ -356,8 +373,8 @@ constexpr double kThinning = 1e-4; // mm
 void Thinned(const cBarModel& bar, const Element& el, Matrix4& dk, Matrix4& dm)
 {
     Matrix4 k0, m0, k1, m1;
-    ElementMatrices(bar, el.x1 - el.x0, el.h0 + kThinning, el.h1 + kThinning, k0, m0);
-    ElementMatrices(bar, el.x1 - el.x0, el.h0 - kThinning, el.h1 - kThinning, k1, m1);
+    ElementMatrices(bar, el.x1 - el.x0, el.h0 + kThinning, el.h1 + kThinning, el.b, k0, m0);
+    ElementMatrices(bar, el.x1 - el.x0, el.h0 - kThinning, el.h1 - kThinning, el.b, k1, m1);
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
             dk[i][j] = k1[i][j] - k0[i][j];
@@ -384,7 +401,12 @@ cBarModes Modes(const cBarModel& bar, Motion motion, int count)
     if (!thick || !(bar.m_length > 0.0) || !(bar.m_width > 0.0) || !(bar.m_density > 0.0) ||
         !(bar.m_youngsModulus > 0.0) || !(bar.m_eOverG > 0.0) || bar.m_elements < 1 || count < 1)
         return {};
+    for (const cNarrowing& n : bar.m_narrowings)
+        if (!std::isfinite(n.from) || !std::isfinite(n.to) || !std::isfinite(n.by))
+            return {};
     const std::vector<Element> coarse = Mesh(bar);
+    if (std::any_of(coarse.begin(), coarse.end(), [](const Element& e) { return !(e.b > 0.0) || !std::isfinite(e.b); }))
+        return {};
     const std::vector<Element> fine = Halved(coarse);
     cBarModes modes;
     std::vector<double> coarseEigenvalues;
@@ -553,4 +575,8 @@ void cBarModel::TrimEnds(double each)
     trimmed.push_back({length, left});
     m_profile = trimmed;
     m_length = length;
+    for (cNarrowing& n : m_narrowings) {
+        n.from -= each;
+        n.to -= each;
+    }
 }

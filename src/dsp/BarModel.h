@@ -9,6 +9,15 @@ struct cProfilePoint
     double thickness = 0.0;
 };
 
+// A stretch of a bar narrower than its width, as where both edges were planed back: `by`
+// (mm) less over [from, to] (mm from one end). Stretches that overlap add up.
+struct cNarrowing
+{
+    double from = 0.0;
+    double to = 0.0;
+    double by = 0.0;
+};
+
 // Density (kg/m^3), Young's modulus along the grain (GPa) and its ratio to the shear modulus.
 // Wood is far from isotropic: its E/G lies between about 6 and 12, a metal's near 2.6.
 // A bar sounds lower when warm, by centsPerDegree per °C: rosewood was measured at about
@@ -75,7 +84,8 @@ public:
     std::vector<std::vector<double>> CutSensitivities(const cBarModes& modes, const std::vector<double>& edges) const;
 
     // Material taken off the underside over [from, to], which leaves steps at its edges;
-    // and the bar shortened at both ends, the positions counted from the new end. A taper
+    // and the bar shortened at both ends, the positions counted from the new end (its
+    // narrowings' too). A taper
     // runs straight from depthFrom at `from` to depthTo at `to`.
     void Cut(double from, double to, double depth);
     void Cut(double from, double to, double depthFrom, double depthTo);
@@ -83,6 +93,8 @@ public:
 
     double m_length = 0.0;         // mm
     double m_width = 0.0;          // mm
+    // Where the bar is narrower; its edges are nodes of the mesh, as the profile's points.
+    std::vector<cNarrowing> m_narrowings;
     // Piecewise linear between the points, which are sorted by position and cover 0 .. the
     // length; two points at one position make a step.
     std::vector<cProfilePoint> m_profile;

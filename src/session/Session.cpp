@@ -310,9 +310,11 @@ void cSession::ReadCapture()
     // Read at the bins' centres, a step would miss by cents.
     if (ShapeKnown() && settings.intendedNote > 0.0 && settings.fineFrequency) {
         const std::vector<double>& ratios = settings.targetRatios;
-        strike.step = cBarHint::Next(m_bar.Model(), Measured(reader.m_analysis.m_partials, ratios), ratios,
-                                     settings.intendedNote, m_bar.tolerance);
+        const std::vector<double> measured = Measured(reader.m_analysis.m_partials, ratios);
+        strike.step = cBarHint::Next(m_bar.Model(), measured, ratios, settings.intendedNote, m_bar.tolerance);
         strike.hasStep = !strike.step.cents.empty();
+        if (strike.hasStep && !strike.step.far)
+            strike.step.collisions = cBarCollisions::Find(m_bar.Model(), measured, ratios, reader.m_analysis.m_partials);
         m_step = strike.step;
     }
 

@@ -680,7 +680,7 @@ TEST(CommandLineBar, HintsJsonIsTheStepTheModelPredicts)
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const nlohmann::json step = nlohmann::json::parse(result.out);
-    EXPECT_EQ(step.size(), 5u) << result.out;
+    EXPECT_EQ(step.size(), 6u) << result.out;
     ASSERT_EQ(step["cents"].size(), 3u);
     for (std::size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(step["cents"][i].get<double>(), off[i], 1e-9) << "against the note at the reference given";
@@ -739,6 +739,83 @@ TEST(CommandLineBar, HintsJsonIsTheStepTheModelPredicts)
     EXPECT_EQ(nothing["predicted_cents"], nothing["cents"]);
     done.pop_back();
     EXPECT_NE(Analyze(done).out.find("Stimmung erreicht"), std::string::npos);
+    std::filesystem::remove(path);
+}
+
+// A rosewood bar whose third bending mode is tuned to 9x: its torsion 2 lies 100 cents above
+// it, a collision with the levers the model predicts; tuned to 1 : 4 only, it has none.
+TEST(CommandLineBar, HintNamesAModeThatCollidesWithATunedPartial)
+{
+    const std::string path = TempPath("collides.json");
+    std::ofstream(path) << R"({"name": "F4", "length_mm": 460, "width_mm": 60,
+ "thickness_mm": [[0, 23.5], [50, 23.5], [100, 17.8], [140, 12.7], [180, 9.7], [230, 8.2], [280, 9.7],
+                  [320, 12.7], [360, 17.8], [410, 23.5], [460, 23.5]],
+ "material": {"preset": "Palisander"}})";
+    cBarModel bar;
+    bar.m_length = 460.0;
+    bar.m_width = 60.0;
+    bar.m_profile = {{0, 23.5}, {50, 23.5}, {100, 17.8}, {140, 12.7}, {180, 9.7}, {230, 8.2},
+                     {280, 9.7}, {320, 12.7}, {360, 17.8}, {410, 23.5}, {460, 23.5}};
+    bar.m_density = 1082.0;
+    bar.m_youngsModulus = 24e9;
+    bar.m_eOverG = 6.0;
+    const cBarModes modes = bar.Solve(3);
+    const double f1 = cNoteTable(440.0).Find("F4")->frequency;
+    std::vector<double> measured;
+    std::string list;
+    for (std::size_t i = 0; i < 3; ++i) {
+        measured.push_back(f1 * modes.frequencies[i] / modes.frequencies[0]);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", measured[i]);
+        list += (i ? "," : "") + std::string(text);
+    }
+    const std::vector<std::string> args = {"--hint", path, "--measured", list, "--target", "1:4:9",
+                                           "--note", "F4", "--reference", "440"};
+    std::vector<std::string> json = args;
+    json.push_back("--json");
+    const Result result = Analyze(json);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const nlohmann::json collisions = nlohmann::json::parse(result.out)["collisions"];
+    ASSERT_EQ(collisions.size(), 1u) << result.out;
+    const nlohmann::json& c = collisions[0];
+    EXPECT_EQ(c["kind"], "torsion");
+    EXPECT_EQ(c["order"], 2);
+    EXPECT_EQ(c["measured"], false);
+    EXPECT_EQ(c["partial_ratio"], 9.0);
+    EXPECT_NEAR(c["partial_frequency"].get<double>(), measured[2], 1e-9);
+    const double torsion2 = f1 * bar.SolveTorsion(2).frequencies[1] / modes.frequencies[0];
+    EXPECT_NEAR(c["frequency"].get<double>(), torsion2, 1e-6);
+    EXPECT_NEAR(c["distance_hz"].get<double>(), torsion2 - measured[2], 1e-6);
+    EXPECT_NEAR(c["distance_cents"].get<double>(), 1200.0 * std::log2(torsion2 / measured[2]), 1e-6);
+    ASSERT_EQ(c["levers"].size(), 2u);
+    cBarModel narrower = bar;
+    narrower.m_narrowings = {{220.0, 240.0, 1.0}};
+    const nlohmann::json& width = c["levers"][0];
+    EXPECT_EQ(width["lever"], "width");
+    EXPECT_EQ(width["from_mm"], 220.0);
+    EXPECT_EQ(width["to_mm"], 240.0);
+    EXPECT_EQ(width["amount_mm"], 1.0);
+    EXPECT_NEAR(width["mode_cents"].get<double>(),
+                1200.0 * std::log2(narrower.SolveTorsion(2).frequencies[1] / bar.SolveTorsion(2).frequencies[1]), 1e-9);
+    ASSERT_EQ(width["partial_cents"].size(), 3u);
+    const cBarModes narrowed = narrower.Solve(3);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(width["partial_cents"][i].get<double>(),
+                    1200.0 * std::log2(narrowed.frequencies[i] / modes.frequencies[i]), 1e-9);
+    EXPECT_EQ(c["levers"][1]["lever"], "centre");
+    EXPECT_GT(c["levers"][1]["mode_cents"].get<double>(), 0.0) << "thinning the centre raises torsion 2";
+
+    const Result text = Analyze(args);
+    EXPECT_NE(text.out.find("Kollision: Torsion 2 ("), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\n  Mitte 1 mm schmaler"), std::string::npos) << text.out;
+
+    std::vector<std::string> far = {"--hint", path, "--measured", list.substr(0, list.rfind(',')), "--target", "1:4",
+                                    "--note", "F4", "--reference", "440", "--json"};
+    const nlohmann::json none = nlohmann::json::parse(Analyze(far).out);
+    ASSERT_TRUE(none["collisions"].is_array()) << none;
+    EXPECT_TRUE(none["collisions"].empty()) << none;
+    far.pop_back();
+    EXPECT_EQ(Analyze(far).out.find("Kollision"), std::string::npos);
     std::filesystem::remove(path);
 }
 

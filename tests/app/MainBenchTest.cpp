@@ -725,6 +725,29 @@ TEST_F(BenchLoop, TheStimmhilfeGivesTheTubeLengthForTheBarsNote)
     EXPECT_TRUE(m_main->m_statusBar->GetStatusText(1).EndsWith(L"bei 20 \u00b0C (gemessen 27,5 \u00b0C)"));
 }
 
+// Tuned to 1 : 4 : 10, the bar's torsion 2 lies 90 cents below its 10x partial: named beside
+// the step with what would move it. Tuned to 1 : 4, nothing is named.
+TEST_F(BenchLoop, AModeNearATunedPartialIsNamedWithItsLevers)
+{
+    ASSERT_TRUE(Strike(BarStrike({m_f4, 4.0 * m_f4, 10.0 * m_f4}, 1)));
+    EXPECT_EQ(Said(), cBenchPanel::kDone);
+    ASSERT_EQ(Bench().m_step.collisions.size(), 1u);
+    EXPECT_EQ(Bench().m_step.collisions[0].levers.size(), 2u);
+    const wxString text = Bench().m_collisionText->GetLabel();
+    EXPECT_TRUE(text.StartsWith(L"Kollision: Torsion 2 (")) << text;
+    EXPECT_TRUE(text.Contains(L"unter dem Teilton 10\u00d7")) << text;
+    EXPECT_TRUE(text.Contains(L"Mitte 1 mm schmaler")) << text;
+    EXPECT_TRUE(text.Contains(L"Mitte 0.5 mm d\u00fcnner")) << text;
+
+    cBar twoPartials = ShapedBar("F4 1:4", "F4");
+    twoPartials.ratios = {1.0, 4.0};
+    ASSERT_TRUE(m_main->StoreBar(twoPartials));
+    ASSERT_TRUE(Strike(BarStrike({m_f4, 4.0 * m_f4}, 2)));
+    EXPECT_EQ(Said(), cBenchPanel::kDone);
+    EXPECT_TRUE(Bench().m_step.collisions.empty());
+    EXPECT_EQ(Bench().m_collisionText->GetLabel(), wxString());
+}
+
 TEST_F(BenchLoop, ATuningWithinTheToleranceIsDone)
 {
     // +0.88, +1.46, +0.23 cents: in tune at 2, a step at 0.5.

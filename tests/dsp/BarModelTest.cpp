@@ -260,6 +260,52 @@ TEST(BarModel, SidewaysModesAreThoseOfTheBarTurnedOnItsSide)
         EXPECT_NEAR(doubled.frequencies[i] / arched.frequencies[i], 1.0, 1e-9) << "mode " << i + 1;
 }
 
+// A narrowing over the whole length is the narrower bar, to the bit; one within the bar
+// breaks the mesh at its edges, and so does a narrowing by nothing, which changes nothing.
+TEST(BarModel, NarrowedOverItsWholeLengthIsTheNarrowerBar)
+{
+    const cBarModel bars[] = {Arched(), Uniform(300.0, 12.0, 2.6, false), Uniform(460.0, 20.0, 10.0, true)};
+    for (const cBarModel& bar : bars) {
+        cBarModel narrowed = bar, narrower = bar;
+        narrowed.m_narrowings = {{0.0, bar.m_length, 4.0}};
+        narrower.m_width = bar.m_width - 4.0;
+        const cBarModes modes[][2] = {{narrowed.Solve(5), narrower.Solve(5)},
+                                      {narrowed.SolveTorsion(5), narrower.SolveTorsion(5)},
+                                      {narrowed.SolveLateral(5), narrower.SolveLateral(5)}};
+        for (const auto& pair : modes) {
+            ASSERT_EQ(pair[0].frequencies.size(), 5u);
+            EXPECT_EQ(pair[0].frequencies, pair[1].frequencies);
+            EXPECT_EQ(pair[0].shapes, pair[1].shapes);
+        }
+        // The sideways modes feel the narrowing most: of the bar itself, they differ.
+        EXPECT_LT(narrowed.SolveLateral(1).frequencies[0], bar.SolveLateral(1).frequencies[0] * 0.95);
+
+        cBarModel nothing = bar;
+        nothing.m_narrowings = {{100.0, 140.0, 0.0}};
+        nothing.m_nodesAt = {100.0, 140.0};
+        cBarModel nodes = bar;
+        nodes.m_nodesAt = {100.0, 140.0};
+        EXPECT_EQ(nothing.Solve(4).frequencies, nodes.Solve(4).frequencies);
+        EXPECT_EQ(nothing.SolveTorsion(4).frequencies, nodes.SolveTorsion(4).frequencies);
+    }
+
+    // Too narrow anywhere, or not a number: no modes.
+    cBarModel through = Arched();
+    through.m_narrowings = {{200.0, 260.0, 60.0}};
+    EXPECT_TRUE(through.Solve(2).frequencies.empty());
+    EXPECT_TRUE(through.SolveTorsion(2).frequencies.empty());
+    through.m_narrowings = {{200.0, NAN, 1.0}};
+    EXPECT_TRUE(through.SolveLateral(2).frequencies.empty());
+
+    // Trimmed, the narrowing keeps its place on the wood.
+    cBarModel trimmed = Arched(), placed = Arched();
+    trimmed.m_narrowings = {{220.0, 240.0, 2.0}};
+    trimmed.TrimEnds(5.0);
+    placed.TrimEnds(5.0);
+    placed.m_narrowings = {{215.0, 235.0, 2.0}};
+    EXPECT_EQ(trimmed.SolveLateral(3).frequencies, placed.SolveLateral(3).frequencies);
+}
+
 TEST(BarModel, CutSensitivityAgreesWithTheCutBarsModes)
 {
     const cBarModel bar = Arched();

@@ -191,6 +191,43 @@ TEST_F(Session, StoresEachStrikeAndTheStepFollowsTheCut)
     EXPECT_FALSE(m_heard.back().hasStep);
 }
 
+// Tuned to 1 : 4 : 10, the rosewood bar's torsion 2 lies 90 cents below its 10x partial: each
+// strike's step names it with its levers. The same bar tuned to 1 : 4 has no mode that near.
+TEST_F(Session, AStrikesStepNamesAModeThatCollidesWithATunedPartial)
+{
+    ASSERT_EQ(m_session.OpenProject(Folder() + "/Marimba.zelomar"), "");
+    std::string error;
+    cBar twoPartials = ShapedBar("F4 1:4", "F4");
+    twoPartials.ratios = {1.0, 4.0};
+    ASSERT_TRUE(m_session.m_project->StoreBar(ShapedBar("F4", "F4"), error)) << error;
+    ASSERT_TRUE(m_session.m_project->StoreBar(twoPartials, error)) << error;
+    cReadingSettings settings;
+    settings.fftSize = 65536;
+    settings.fineFrequency = true;
+    ASSERT_EQ(m_session.SetReading(settings), "");
+    const double f4 = cNoteTable(settings.referencePitch).Find("F4")->frequency;
+
+    ASSERT_TRUE(m_session.PutOnBench("F4"));
+    ASSERT_TRUE(Strike(BarStrike({f4, 4.0 * f4, 10.0 * f4}, 4)));
+    const cBarStep& step = m_heard.back().step;
+    ASSERT_TRUE(m_heard.back().hasStep);
+    ASSERT_EQ(step.collisions.size(), 1u);
+    const cBarCollision& c = step.collisions[0];
+    EXPECT_EQ(c.mode.kind, cBarMode::Torsion);
+    EXPECT_EQ(c.mode.order, 2);
+    EXPECT_EQ(c.partialRatio, 10.0);
+    EXPECT_NEAR(c.partialFrequency, 10.0 * f4, 0.05);
+    EXPECT_LT(c.cents, -50.0);
+    ASSERT_EQ(c.levers.size(), 2u);
+    EXPECT_GT(c.levers[0].modeCents, 0.0) << "narrower at mid-length, torsion 2 rises";
+    EXPECT_EQ(c.levers[0].partialCents.size(), 3u);
+
+    ASSERT_TRUE(m_session.PutOnBench("F4 1:4"));
+    ASSERT_TRUE(Strike(BarStrike({f4, 4.0 * f4}, 5)));
+    ASSERT_TRUE(m_heard.back().hasStep);
+    EXPECT_TRUE(m_heard.back().step.collisions.empty());
+}
+
 // A corner strike of a bar whose E/G is twice its preset's: the session names its torsion 1,
 // measures the E/G from it, keeps it with the bar in the project, and reads the strike and
 // predicts the modes from then on with it.
