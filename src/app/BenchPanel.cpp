@@ -161,7 +161,8 @@ void cBenchPanel::ShowTube(const cReadingSettings& reading)
 
 wxString cBenchPanel::Tube(const cBar& bar, double referencePitch, double temperature)
 {
-    const cNote* note = cNoteTable(referencePitch).Find(bar.note);
+    const cNoteTable notes(referencePitch);
+    const cNote* note = notes.Find(bar.note);
     if (!(bar.tubeDiameter > 0.0) || !note)
         return {};
     const double air = temperature == cReadingSettings::kNoTemperature ? cResonatorTube::kRoomTemperature : temperature;
