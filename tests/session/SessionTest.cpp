@@ -371,11 +371,13 @@ TEST_F(Session, ALostDeviceIsToldAndFoundAgain)
     const uint64_t received = m_session.m_input.m_recorder->m_received.load();
     ASSERT_TRUE(TickUntil([&] { return m_session.m_input.m_recorder->m_received.load() > received + 36000; }));
     std::thread player([&] { zelomar::test::PlayWav(wav); });
-    const bool read = TickUntil([&] { return !m_heard.empty(); });
+    // Under AddressSanitizer on a loaded machine, a capture without partials came once
+    // before the strike's, from the stream as it came back: the strike is the one read with
+    // partials.
+    const bool read = TickUntil([&] { return !m_heard.empty() && !m_heard.back().partials.empty(); });
     player.join();
     std::remove(wav.c_str());
     ASSERT_TRUE(read);
-    ASSERT_FALSE(m_heard.back().partials.empty());
     EXPECT_EQ(m_heard.back().partials[0].noteText, "A4");
 }
 
