@@ -1,5 +1,7 @@
 #include "dsp/BarHint.h"
 
+#include "dsp/ArchedBar.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,27 +18,10 @@ double Cents(double f, double reference)
     return 1200.0 * std::log2(f / reference);
 }
 
-// A rosewood-like bar of 460 x 60 mm, symmetric, thickness at 0, 50, 100, 140, 180 and 230 mm
-// from either end and linear in between: an arch with the grooves of a bar near 1 : 4 : 10.
-cBarModel Bar(const std::vector<double>& half, double eOverG)
-{
-    const double at[] = {0.0, 50.0, 100.0, 140.0, 180.0, 230.0};
-    cBarModel bar;
-    bar.m_length = 460.0;
-    bar.m_width = 60.0;
-    bar.m_density = 1082.0;
-    bar.m_youngsModulus = 24e9;
-    bar.m_eOverG = eOverG;
-    for (std::size_t i = 0; i < half.size(); ++i)
-        bar.m_profile.push_back({at[i], half[i]});
-    for (std::size_t i = half.size() - 1; i-- > 0;)
-        bar.m_profile.push_back({460.0 - at[i], half[i]});
-    return bar;
-}
 
 TEST(BarHint, TunedBarNeedsNothing)
 {
-    const cBarModel bar = Bar({23.5, 23.5, 17.8, 12.7, 9.7, 8.2}, 6.0);
+    const cBarModel bar = ArchedBar({23.5, 23.5, 17.8, 12.7, 9.7, 8.2}, 6.0);
     const std::vector<double> f = bar.Solve(3).frequencies;
     for (double off : {1.0, -1.0}) {
         const double note = f[0] / std::pow(2.0, off / 1200.0);
@@ -52,7 +37,7 @@ TEST(BarHint, TunedBarNeedsNothing)
 
 TEST(BarHint, TunesThePartialsUpToTheFirstNotMeasured)
 {
-    const cBarModel bar = Bar({23.5, 23.5, 17.8, 12.7, 9.7, 8.2}, 6.0);
+    const cBarModel bar = ArchedBar({23.5, 23.5, 17.8, 12.7, 9.7, 8.2}, 6.0);
     const std::vector<double> f = bar.Solve(3).frequencies;
     const double sharp = f[0] / std::pow(2.0, 30.0 / 1200.0);
     const cBarStep fundamentalOnly = cBarHint::Next(bar, {f[0], 0.0, f[2]}, kMarimba, sharp);
@@ -71,7 +56,7 @@ TEST(BarHint, TunesThePartialsUpToTheFirstNotMeasured)
 
 TEST(BarHint, PredictionIsTheModelsOwnBarAfterTheStep)
 {
-    const cBarModel bar = Bar({23.5, 23.5, 17.8, 12.7, 9.7, 8.2}, 6.0);
+    const cBarModel bar = ArchedBar({23.5, 23.5, 17.8, 12.7, 9.7, 8.2}, 6.0);
     const std::vector<double> f = bar.Solve(3).frequencies;
     // All three flat, the overtones far more: a trim, and cuts that hold the fundamental back.
     const double note = f[0] / std::pow(2.0, -40.0 / 1200.0);
@@ -112,7 +97,7 @@ TEST(BarHint, ClosedLoopReachesEveryPartialFromEitherSideWithoutPassingIt)
     for (const Case& c : cases) {
         const std::string name = "E/G " + std::to_string(c.eOverG) + " seen as " + std::to_string(c.seenEOverG) +
                                  ", fundamental " + std::to_string(c.fundamentalCents);
-        cBarModel bar = Bar(c.half, c.eOverG);
+        cBarModel bar = ArchedBar(c.half, c.eOverG);
         cBarModel seen = bar;
         seen.m_eOverG = c.seenEOverG;
         seen.m_youngsModulus = 15e9;
@@ -226,7 +211,7 @@ TEST(BarHint, CarelessHandsReachEveryToleranceWithCutsTheyCanMake)
         const std::string name = "E/G " + std::to_string(c.eOverG) + " seen as " + std::to_string(c.seenEOverG) +
                                  ", length " + std::to_string(c.length) + ", tolerance " + std::to_string(c.tolerance);
         const double at[] = {0.0, 50.0, 100.0, 140.0, 180.0, 230.0};
-        cBarModel bar = Bar(c.half, c.eOverG);
+        cBarModel bar = ArchedBar(c.half, c.eOverG);
         bar.m_length = c.length;
         bar.m_profile.clear();
         for (std::size_t i = 0; i < c.half.size(); ++i)
@@ -291,7 +276,7 @@ TEST(BarHint, TapersAsCutPredictTheStep)
     };
     bool taper = false, centre = false;
     for (const Case& c : cases) {
-        const cBarModel bar = Bar(c.half, 6.0);
+        const cBarModel bar = ArchedBar(c.half, 6.0);
         const std::vector<double> f = bar.Solve(3).frequencies;
         const double note = f[0] / std::pow(2.0, c.fundamentalCents / 1200.0);
         const cBarStep step = cBarHint::Next(bar, f, kMarimba, note);
@@ -330,7 +315,7 @@ TEST(BarHint, NearlyTunedBarGetsAMakeableStepOrNone)
         {{0.88, 1.46, 0.23}, 1.0, false}, {{1.46, 0.0, 0.0}, 1.0, false},  {{1.46, 0.88, 0.23}, 2.0, true},
         {{0.88, 0.23, 1.46}, 0.5, false}, {{-1.46, 0.2, 0.3}, 1.0, false},
     };
-    const cBarModel bar = Bar({23.5, 23.5, 17.8, 12.7, 9.7, 8.2}, 6.0);
+    const cBarModel bar = ArchedBar({23.5, 23.5, 17.8, 12.7, 9.7, 8.2}, 6.0);
     const std::vector<double> f = bar.Solve(3).frequencies;
     for (const Case& c : cases) {
         const std::string name = std::to_string(c.cents[0]) + " / " + std::to_string(c.cents[1]) + " / " +

@@ -1,5 +1,6 @@
 #include "dsp/ModeNames.h"
 
+#include "dsp/ArchedBar.h"
 #include "dsp/BarHint.h"
 #include "dsp/Reader.h"
 #include "dsp/Signals.h"
@@ -18,23 +19,6 @@ double Cents(double f, double reference)
     return 1200.0 * std::log2(f / reference);
 }
 
-// A rosewood bar of 460 x 60 mm as the preset has it (E/G 6), symmetric, thickness at 0, 50,
-// 100, 140, 180 and 230 mm from either end and linear in between.
-cBarModel Bar(const std::vector<double>& half, double eOverG = 6.0)
-{
-    const double at[] = {0.0, 50.0, 100.0, 140.0, 180.0, 230.0};
-    cBarModel bar;
-    bar.m_length = 460.0;
-    bar.m_width = 60.0;
-    bar.m_density = 1082.0;
-    bar.m_youngsModulus = 24e9;
-    bar.m_eOverG = eOverG;
-    for (std::size_t i = 0; i < half.size(); ++i)
-        bar.m_profile.push_back({at[i], half[i]});
-    for (std::size_t i = half.size() - 1; i-- > 0;)
-        bar.m_profile.push_back({460.0 - at[i], half[i]});
-    return bar;
-}
 
 const std::vector<double> kArch = {23.5, 23.5, 17.8, 12.7, 9.7, 8.2};
 
@@ -129,8 +113,8 @@ TEST(ModeNames, EveryRowNamedByItsModeAndOnlyBendingModesTakeTargets)
     uint32_t seed = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const cBarModel bar = Bar(kArch, c.eOverG);
-        const cBarModel seen = Bar(kArch, c.seenEOverG);
+        const cBarModel bar = ArchedBar(kArch, c.eOverG);
+        const cBarModel seen = ArchedBar(kArch, c.seenEOverG);
         const Heard heard = StrikeAndRead(bar, c.rungs, &seen, c.measured, seed++);
         ASSERT_EQ(heard.partials.size(), c.rungs.size());
         for (std::size_t i = 0; i < c.rungs.size(); ++i) {
@@ -146,7 +130,7 @@ TEST(ModeNames, EveryRowNamedByItsModeAndOnlyBendingModesTakeTargets)
     }
 
     // The same strike read without the bar: the torsional mode takes the 10x target.
-    const Heard plain = StrikeAndRead(Bar(kArch), louderNearTen, nullptr, false, 5);
+    const Heard plain = StrikeAndRead(ArchedBar(kArch), louderNearTen, nullptr, false, 5);
     const cPartial* torsion2 = RowAt(plain.partials, plain.frequencies[4]);
     ASSERT_NE(torsion2, nullptr);
     EXPECT_EQ(torsion2->targetRatio, 10.0);
@@ -184,7 +168,7 @@ TEST(ModeNames, TheBarsOwnModesRaiseNoWarningOfAnotherBar)
     uint32_t seed = 21;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cBarModel bar = Bar(kArch, 12.0);
+        cBarModel bar = ArchedBar(kArch, 12.0);
         bar.m_width = c.width;
         const Heard named = StrikeAndRead(bar, c.rungs, &bar, true, seed);
         for (std::size_t i = 0; i < c.rungs.size(); ++i) {
@@ -204,17 +188,17 @@ TEST(ModeNames, TheBarsOwnModesRaiseNoWarningOfAnotherBar)
 TEST(ModeNames, EOverGMeasuredFromTorsionOne)
 {
     for (double truth : {2.6, 6.0, 12.0, 27.6}) {
-        const cBarModel bar = Bar(kArch, truth);
+        const cBarModel bar = ArchedBar(kArch, truth);
         const double ratio = bar.SolveTorsion(1).frequencies[0] / bar.Solve(1).frequencies[0];
         for (double assumed : {6.0, 12.0}) {
-            cBarModel seen = Bar(kArch, assumed);
+            cBarModel seen = ArchedBar(kArch, assumed);
             seen.m_youngsModulus = 0.0;  // calibrated from the fundamental: unknown here
             EXPECT_NEAR(cModeNames::MeasureEOverG(seen, ratio), truth, 1e-6 * truth) << truth << " " << assumed;
         }
     }
-    EXPECT_EQ(cModeNames::MeasureEOverG(Bar(kArch), 20.0), 0.0) << "an E/G below 1";
-    EXPECT_EQ(cModeNames::MeasureEOverG(Bar(kArch), 0.2), 0.0) << "an E/G above 100";
-    EXPECT_EQ(cModeNames::MeasureEOverG(Bar(kArch), 0.0), 0.0);
+    EXPECT_EQ(cModeNames::MeasureEOverG(ArchedBar(kArch), 20.0), 0.0) << "an E/G below 1";
+    EXPECT_EQ(cModeNames::MeasureEOverG(ArchedBar(kArch), 0.2), 0.0) << "an E/G above 100";
+    EXPECT_EQ(cModeNames::MeasureEOverG(ArchedBar(kArch), 0.0), 0.0);
 }
 
 // The hint's closed loop on a bar whose E/G is twice the preset's: with one corner strike
@@ -246,8 +230,8 @@ TEST(ModeNames, CornerStrikeMeasuresEOverGAndTheLoopIsNoSlower)
     uint32_t seed = 11;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fundamentalCents);
-        const cBarModel bar = Bar(c.half, 12.0);
-        cBarModel seen = Bar(c.half, 6.0);
+        const cBarModel bar = ArchedBar(c.half, 12.0);
+        cBarModel seen = ArchedBar(c.half, 6.0);
         seen.m_youngsModulus = 15e9;
         const double note = bar.Solve(1).frequencies[0] / std::pow(2.0, c.fundamentalCents / 1200.0);
         const int without = strikesToTune(bar, seen, note);
