@@ -75,6 +75,18 @@ std::string Fixed2(const nlohmann::json& number)
     return text;
 }
 
+// Frequencies for --measured, each to the last bit.
+std::string ExactList(const std::vector<double>& values)
+{
+    std::string list;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", values[i]);
+        list += (i ? "," : "") + std::string(text);
+    }
+    return list;
+}
+
 TEST_F(CommandLine, PrintsTheTableTheAnalysisGives)
 {
     const Result result = Analyze({"--analyze", s_bar, "--fine", "--target", "1:4:10"});
@@ -665,13 +677,9 @@ TEST(CommandLineBar, HintsJsonIsTheStepTheModelPredicts)
     const double note = cNoteTable(440.0).Find("F4")->frequency;
     const std::vector<double> ratios = {1.0, 4.0, 10.0}, off = {60.0, -30.0, 45.0};
     std::vector<double> measured;
-    std::string list;
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i)
         measured.push_back(ratios[i] * note * std::pow(2.0, off[i] / 1200.0));
-        char text[32];
-        std::snprintf(text, sizeof text, "%.17g", measured[i]);
-        list += (i ? "," : "") + std::string(text);
-    }
+    const std::string list = ExactList(measured);
     const std::vector<std::string> args = {"--hint", path, "--measured", list, "--target", "1:4:10",
                                            "--note", "f4", "--reference", "440"};
     std::vector<std::string> json = args;
@@ -762,13 +770,9 @@ TEST(CommandLineBar, HintNamesAModeThatCollidesWithATunedPartial)
     const cBarModes modes = bar.Solve(3);
     const double f1 = cNoteTable(440.0).Find("F4")->frequency;
     std::vector<double> measured;
-    std::string list;
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i)
         measured.push_back(f1 * modes.frequencies[i] / modes.frequencies[0]);
-        char text[32];
-        std::snprintf(text, sizeof text, "%.17g", measured[i]);
-        list += (i ? "," : "") + std::string(text);
-    }
+    const std::string list = ExactList(measured);
     const std::vector<std::string> args = {"--hint", path, "--measured", list, "--target", "1:4:9",
                                            "--note", "F4", "--reference", "440"};
     std::vector<std::string> json = args;
