@@ -14,6 +14,7 @@
 #include "project/Project.h"
 
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
@@ -571,6 +572,15 @@ void cMain::UpdateViews()
             break;
         SetSize(wxSize(GetSize().x, GetMinSize().y));
         FitReading();
+    }
+    // Grown past the bottom of its screen, the window moves up: a long step in the Stimmhilfe
+    // would otherwise put its button where no one can reach it.
+    const int display = wxDisplay::GetFromWindow(this);
+    if (display != wxNOT_FOUND) {
+        const wxRect area = wxDisplay(static_cast<unsigned>(display)).GetClientArea();
+        const wxRect rect = GetRect();
+        if (rect.GetBottom() > area.GetBottom())
+            Move(rect.x, std::max(area.y, area.GetBottom() + 1 - rect.height));
     }
     Layout();
     // The spectrum's columns follow the waterfall's margins while it is shown.

@@ -411,10 +411,11 @@ TEST_F(BenchLoop, TheSpaceBarStoresAfterTheCutIsMadeByHand)
     for (int view : {MenuViewLiveAudio, MenuViewFft, MenuViewProject})
         if (m_main->m_menuBar->IsChecked(view))
             Toggle(view);
-    const wxRect pane = m_main->m_lowerPanes->GetScreenRect();
+    // In the pane and on the screen: the window may have moved to keep it there.
     ASSERT_TRUE(PumpUntil([&] {
-        return made->IsShownOnScreen() && pane.Contains(made->GetScreenRect()) &&
-               gtk_widget_get_mapped(made->GetHandle());
+        const wxRect screen(wxPoint(0, 0), wxGetDisplaySize());
+        return made->IsShownOnScreen() && m_main->m_lowerPanes->GetScreenRect().Contains(made->GetScreenRect()) &&
+               screen.Contains(made->GetScreenRect()) && gtk_widget_get_mapped(made->GetHandle());
     }));
     ASSERT_TRUE(zelomar::test::PumpTicks(*m_main, 3));
     zelomar::test::AnswerNextModal([&](wxDialog&) { user.Char(WXK_RETURN); });
