@@ -191,7 +191,8 @@ TEST(BarCollisions, AModeReadInTheStrikeIsJudgedByItsAmplitude)
         return rows;
     };
     const double read = measured[1] * 1.03;
-    const cBarCollision* loud = Of(cBarCollisions::Find(bar, measured, ratios, strike(read, 0.5)), cBarMode::Lateral, 1);
+    const std::vector<cBarCollision> found = cBarCollisions::Find(bar, measured, ratios, strike(read, 0.5));
+    const cBarCollision* loud = Of(found, cBarMode::Lateral, 1);
     ASSERT_TRUE(loud);
     EXPECT_TRUE(loud->measured);
     EXPECT_EQ(loud->frequency, read);
