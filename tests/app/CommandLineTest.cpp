@@ -75,6 +75,20 @@ std::string Fixed2(const nlohmann::json& number)
     return text;
 }
 
+// A call refused as a usage error: exit 2, nothing on standard output, the message first
+// on standard error and the usage after it.
+void ExpectUsageError(const std::vector<std::string>& args, const std::string& message)
+{
+    std::string joined;
+    for (const std::string& arg : args)
+        joined += arg + " ";
+    const Result result = Analyze(args);
+    EXPECT_EQ(result.status, 2) << joined;
+    EXPECT_EQ(result.out, "") << joined;
+    EXPECT_EQ(result.err.rfind("zelomar: " + message, 0), 0u) << joined << result.err;
+    EXPECT_NE(result.err.find(cCommandLine::kUsage), std::string::npos) << joined;
+}
+
 // Frequencies for --measured, each to the last bit.
 std::string ExactList(const std::vector<double>& values)
 {
@@ -353,16 +367,8 @@ TEST_F(CommandLine, ClockPpmRefusesWhatNoClockIs)
         {{"--hint", bar, "--measured", "440", "--target", "1", "--note", "A4", "--clock-ppm", "30"},
          "--clock-ppm gilt nicht mit --hint."},
     };
-    for (const Case& c : cases) {
-        std::string joined;
-        for (const std::string& arg : c.args)
-            joined += arg + " ";
-        const Result result = Analyze(c.args);
-        EXPECT_EQ(result.status, 2) << joined;
-        EXPECT_EQ(result.out, "") << joined;
-        EXPECT_EQ(result.err.rfind(std::string("zelomar: ") + c.message, 0), 0u) << joined << result.err;
-        EXPECT_NE(result.err.find(cCommandLine::kUsage), std::string::npos) << joined;
-    }
+    for (const Case& c : cases)
+        ExpectUsageError(c.args, c.message);
 }
 
 TEST_F(CommandLine, RefusesTheSettingsEveryOtherReaderRefuses)
@@ -1416,16 +1422,8 @@ TEST_F(CommandLine, TemperatureWithoutAMaterialIsAUsageError)
          "--temperature gilt nicht mit --hint"},
         {{"--bar-modes", "f4.json", "--material", "Ahorn"}, "--material gilt nicht mit --bar-modes"},
     };
-    for (const Case& c : cases) {
-        std::string joined;
-        for (const std::string& arg : c.args)
-            joined += arg + " ";
-        const Result result = Analyze(c.args);
-        EXPECT_EQ(result.status, 2) << joined;
-        EXPECT_EQ(result.out, "") << joined;
-        EXPECT_EQ(result.err.rfind(std::string("zelomar: ") + c.message, 0), 0u) << joined << result.err;
-        EXPECT_NE(result.err.find(cCommandLine::kUsage), std::string::npos) << joined;
-    }
+    for (const Case& c : cases)
+        ExpectUsageError(c.args, c.message);
 }
 
 }  // namespace
