@@ -6,6 +6,7 @@
 #include "dsp/Signals.h"
 #include "project/BarFile.h"
 #include "support/Audio.h"
+#include "support/BuildFolder.h"
 #include "support/SettingCases.h"
 
 #include <gtest/gtest.h>
@@ -972,7 +973,7 @@ TEST_F(CommandLine, TheProgramAnswersWithoutDisplayOrSoundServer)
 {
     auto shell = [](const std::string& arguments, std::string& out) {
         const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY PULSE_SERVER=unix:/nonexistent/zelomar "
-                                    "'" ZELOMAR_EXECUTABLE "' " + arguments + " 2>/dev/null";
+                                    "'" + zelomar::test::BesideTestProgram(ZELOMAR_PROGRAM_FROM_TESTS) + "' " + arguments + " 2>/dev/null";
         FILE* pipe = popen(command.c_str(), "r");
         char buffer[4096];
         out.clear();

@@ -1,6 +1,8 @@
 // The shipped program as a user starts it: its window appears, stays up, and a click on the
 // close box (the window manager's WM_DELETE_WINDOW) ends it with status 0, with or without
 // a sound server.
+#include "support/BuildFolder.h"
+
 #include <gtest/gtest.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -8,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <string>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -60,13 +63,13 @@ void StartWaitAndClose(const std::vector<std::string>& extraEnvironment)
     for (std::string& e : environment)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    char program[] = ZELOMAR_EXECUTABLE;
-    char* argv[] = {program, nullptr};
+    std::string program = zelomar::test::BesideTestProgram(ZELOMAR_PROGRAM_FROM_TESTS);
+    char* argv[] = {program.data(), nullptr};
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "no X display";
 
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()), 0);
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
     Window window = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!window && std::chrono::steady_clock::now() < deadline) {

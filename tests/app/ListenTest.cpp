@@ -3,6 +3,7 @@
 // with paplay, its standard output read line by line.
 #include "project/Project.h"
 #include "support/Audio.h"
+#include "support/BuildFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -39,6 +40,7 @@ public:
         if (pipe(out) != 0)
             return;
         m_errPath = TempPath("listen-err.txt");
+        const std::string program = zelomar::test::BesideTestProgram(ZELOMAR_PROGRAM_FROM_TESTS);
         m_pid = fork();
         if (m_pid == 0) {
             dup2(out[1], STDOUT_FILENO);
@@ -47,11 +49,11 @@ public:
             close(out[0]);
             close(out[1]);
             unsetenv("DISPLAY");
-            std::vector<char*> argv{const_cast<char*>(ZELOMAR_EXECUTABLE)};
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
             for (const std::string& arg : args)
                 argv.push_back(const_cast<char*>(arg.c_str()));
             argv.push_back(nullptr);
-            execv(ZELOMAR_EXECUTABLE, argv.data());
+            execv(program.c_str(), argv.data());
             _exit(127);
         }
         close(out[1]);

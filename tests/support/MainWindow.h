@@ -8,6 +8,7 @@
 #include "app/Main.h"
 #include "app/MenuId.h"
 #include "dsp/Signals.h"
+#include "support/BuildFolder.h"
 #include "support/MainDriver.h"
 #include "support/WxEnvironment.h"
 
@@ -138,7 +139,7 @@ inline void SaveScreenshot(wxWindow* window, const char* name)
     const wxRect rect = window->GetScreenRect();
     GdkPixbuf* pixels = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rect.x, rect.y, rect.width, rect.height);
     ASSERT_NE(pixels, nullptr);
-    const wxString path = wxString(ZELOMAR_SCREENSHOT_DIR "/") + name;
+    const wxString path = wxString::FromUTF8(BesideTestProgram(ZELOMAR_BUILD_FROM_TESTS "/") + name);
     EXPECT_TRUE(gdk_pixbuf_save(pixels, path.utf8_str(), "png", nullptr, nullptr)) << path;
     g_object_unref(pixels);
 }
