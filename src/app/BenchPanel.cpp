@@ -36,7 +36,7 @@ cBenchPanel::cBenchPanel(wxWindow* frame, cSession& session) : m_session(session
     m_sizer->Add(column, 1, wxEXPAND);
     m_madeButton->Bind(wxEVT_BUTTON, &cBenchPanel::OnMade, this);
     m_undoButton->Bind(wxEVT_BUTTON, &cBenchPanel::OnUndo, this);
-    SetBar(nullptr);
+    ShowBar();
 }
 
 cBenchPanel::~cBenchPanel()
@@ -45,10 +45,8 @@ cBenchPanel::~cBenchPanel()
     m_undoButton->Unbind(wxEVT_BUTTON, &cBenchPanel::OnUndo, this);
 }
 
-void cBenchPanel::SetBar(const cBar* bar)
+void cBenchPanel::ShowBar()
 {
-    m_onBench = bar != nullptr;
-    m_bar = bar ? *bar : cBar();
     m_step = cBarStep();
     m_hasStep = false;
     m_collisionText->SetLabel(wxString());
@@ -66,8 +64,7 @@ void cBenchPanel::SetBar(const cBar* bar)
                                              L"\u201eStab \u2026\u201c eintragen.");
 }
 
-void cBenchPanel::Show(const cReadingSettings& settings, const std::vector<cPartial>& partials, double tolerance,
-                       const wxString& reason)
+void cBenchPanel::Show(const cReadingSettings& settings, const cBarStep& step, const wxString& reason)
 {
     if (!m_onBench || !ShapeKnown())
         return;
@@ -81,8 +78,7 @@ void cBenchPanel::Show(const cReadingSettings& settings, const std::vector<cPart
         return;
     }
     const std::vector<double>& ratios = settings.targetRatios;
-    m_step = cBarHint::Next(m_bar.Model(), cSession::Measured(partials, ratios), ratios, settings.intendedNote,
-                            tolerance);
+    m_step = step;
     if (m_step.cents.empty()) {
         m_view->Set(m_bar.Model(), m_step, ratios);
         Say(reason.empty() ? wxString(L"Kein Grundton beim Sollton gefunden.")
@@ -97,6 +93,7 @@ void cBenchPanel::Show(const cReadingSettings& settings, const std::vector<cPart
         m_step.cuts.clear();
         m_step.trimEachEnd = 0.0;
         m_step.predicted = m_step.cents;
+        m_step.collisions.clear();
         m_view->Set(m_bar.Model(), m_step, ratios);
         wxString text = "Abweichungen:";
         for (std::size_t i = 0; i < m_step.cents.size(); ++i)
@@ -108,7 +105,6 @@ void cBenchPanel::Show(const cReadingSettings& settings, const std::vector<cPart
     m_view->Set(m_bar.Model(), m_step, ratios);
     m_hasStep = !m_step.done && (!m_step.cuts.empty() || m_step.trimEachEnd > 0.0);
     m_madeButton->Enable(m_hasStep);
-    m_step.collisions = cBarCollisions::Find(m_bar.Model(), cSession::Measured(partials, ratios), ratios, partials);
     m_collisionText->SetLabel(wxString::FromUTF8(cBarCollisions::Words(m_step.collisions, ratios)));
     Say(Words(m_step, m_bar.length));
 }

@@ -17,7 +17,8 @@ class cBarView;
 
 // The bar on the bench and its next step ("Stimmhilfe"): after each strike read against
 // the bar's intended note, the hint's cuts or trims, drawn on the bar and said in words.
-// "Schnitt ausgeführt" hands the step to the window, which records it into the project.
+// The bar and its step are the session's; "Schnitt ausgeführt" hands the step to the window,
+// which has the session record it.
 class cBenchPanel
 {
 public:
@@ -26,14 +27,14 @@ public:
     // The controls outlive this object, inside the window being taken down.
     ~cBenchPanel();
 
-    // The bar on the bench, or none; the step shown before is forgotten.
-    void SetBar(const cBar* bar);
+    // The session's bar on the bench, or that there is none; the step shown before is forgotten.
+    void ShowBar();
     // Length, width, profile and material: enough for the model.
     bool ShapeKnown() const { return m_session.ShapeKnown(); }
-    // The strike shown, read under `settings`: its next step where there can be one, done
-    // within `tolerance` cents. With a `reason` against a step, its deviations and the reason.
-    void Show(const cReadingSettings& settings, const std::vector<cPartial>& partials, double tolerance,
-              const wxString& reason = wxString());
+    // The strike shown, read under `settings`, and its `step` (cSession::StepOf), offered
+    // where there is something to cut. With a `reason` against a step, its deviations and the
+    // reason.
+    void Show(const cReadingSettings& settings, const cBarStep& step, const wxString& reason = wxString());
     // The bar's steps, newest first: when, what was cut, how far each partial was off before.
     static wxString History(const cBar& bar);
     // The length of the bar's resonator tube for its note at the concert pitch and room
@@ -66,7 +67,7 @@ public:
     bool& m_onBench = m_session.m_onBench;
     cBar& m_bar = m_session.m_bar;
     // The step of the strike shown; m_hasStep only while there is something to cut.
-    cBarStep m_step;
+    cBarStep& m_step = m_session.m_step;
     bool m_hasStep = false;
     // What the tube line is worked out for.
     double m_tubePitch = 442.0;

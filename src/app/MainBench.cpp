@@ -43,11 +43,10 @@ void cMain::OnBenchChanged(bool showView)
 
 bool cMain::PutOnBench(const std::string& name)
 {
-    cBar bar;
     // A bar known only by its strikes has nothing to put on the bench.
-    if (!m_project || !m_project->FindBar(name, bar))
+    if (!m_session.PutOnBench(name))
         return false;
-    m_bench->SetBar(&bar);
+    m_bench->ShowBar();
     RememberBench();
     OnBenchChanged();
     return true;
@@ -57,7 +56,8 @@ void cMain::ClearBench()
 {
     if (!m_bench->m_onBench)
         return;
-    m_bench->SetBar(nullptr);
+    m_session.ClearBench();
+    m_bench->ShowBar();
     RememberBench();
     OnBenchChanged();
 }
@@ -108,10 +108,10 @@ void cMain::ShowBench()
         return;
     if (!m_shown.valid) {
         // The step of a strike that is gone goes with it.
-        m_bench->SetBar(&m_bench->m_bar);
+        m_bench->ShowBar();
         return;
     }
-    m_bench->Show(m_shown.settings, m_shown.partials, ToleranceInUse(), NoStepReason());
+    m_bench->Show(m_shown.settings, m_session.StepOf(m_shown.settings, m_shown.partials), NoStepReason());
 }
 
 double cMain::ToleranceInUse() const
@@ -163,16 +163,13 @@ bool cMain::RecordStep(const cBarStepMade& step)
 {
     if (!m_project || !m_bench->m_onBench)
         return false;
-    cBarStepMade made = step;
-    made.centsBefore = m_bench->m_step.cents;
-    std::string error;
-    cBar bar;
-    if (!m_project->RecordStep(m_bench->m_bar.name, made, error) || !m_project->FindBar(m_bench->m_bar.name, bar)) {
+    const std::string error = m_session.RecordStep(step);
+    if (!error.empty()) {
         ShowError(error);
         return false;
     }
     // The bar as it is now; its next step waits for the next strike.
-    m_bench->SetBar(&bar);
+    m_bench->ShowBar();
     return true;
 }
 
@@ -180,13 +177,12 @@ bool cMain::UndoStep()
 {
     if (!m_project || !m_bench->m_onBench || m_bench->m_bar.history.empty())
         return false;
-    std::string error;
-    cBar bar;
-    if (!m_project->UndoStep(m_bench->m_bar.name, error) || !m_project->FindBar(m_bench->m_bar.name, bar)) {
+    const std::string error = m_session.UndoStep();
+    if (!error.empty()) {
         ShowError(error);
         return false;
     }
-    m_bench->SetBar(&bar);
+    m_bench->ShowBar();
     // The strike shown may be the newest again.
     ShowBench();
     m_peakList->SetFocus();

@@ -303,13 +303,11 @@ void cMain::ProjectOpened()
 {
     // Another project's bar is not on this bench, nor stored to last; this project's bar is
     // there again.
-    cBar bar;
     const std::string bench = m_project->Bench();
     const bool wasOnBench = m_bench->m_onBench;
-    if (!bench.empty() && m_project->FindBar(bench, bar))
-        m_bench->SetBar(&bar);
-    else
-        m_bench->SetBar(nullptr);
+    if (bench.empty() || !m_session.PutOnBench(bench))
+        m_session.ClearBench();
+    m_bench->ShowBar();
     // Reading again drops a provisional reading: only where the bench changed.
     if (wasOnBench || m_bench->m_onBench)
         OnBenchChanged(false);

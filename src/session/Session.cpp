@@ -130,7 +130,7 @@ void cSession::ClearBench()
 
 std::string cSession::RecordStep(const cBarStepMade& step)
 {
-    if (!m_onBench)
+    if (!m_project || !m_onBench)
         return "Kein Stab auf der Werkbank.";
     cBarStepMade made = step;
     made.centsBefore = m_step.cents;
@@ -141,6 +141,31 @@ std::string cSession::RecordStep(const cBarStepMade& step)
     // Its next step waits for the next strike of the bar as it is now.
     m_step = cBarStep();
     return {};
+}
+
+std::string cSession::UndoStep()
+{
+    if (!m_project || !m_onBench)
+        return "Kein Stab auf der Werkbank.";
+    std::string error;
+    if (!m_project->UndoStep(m_bar.name, error))
+        return error;
+    m_project->FindBar(m_bar.name, m_bar);
+    m_step = cBarStep();
+    return {};
+}
+
+cBarStep cSession::StepOf(const cReadingSettings& settings, const std::vector<cPartial>& partials) const
+{
+    if (!ShapeKnown() || !(settings.intendedNote > 0.0))
+        return {};
+    const std::vector<double>& ratios = settings.targetRatios;
+    const std::vector<double> measured = Measured(partials, ratios);
+    const cBarModel model = m_bar.Model();
+    cBarStep step = cBarHint::Next(model, measured, ratios, settings.intendedNote, m_bar.tolerance);
+    if (!step.cents.empty() && !step.far)
+        step.collisions = cBarCollisions::Find(model, measured, ratios, partials);
+    return step;
 }
 
 cReadingSettings cSession::ReadingOver(cReadingSettings settings) const
@@ -309,12 +334,8 @@ void cSession::ReadCapture()
 
     // Read at the bins' centres, a step would miss by cents.
     if (ShapeKnown() && settings.intendedNote > 0.0 && settings.fineFrequency) {
-        const std::vector<double>& ratios = settings.targetRatios;
-        const std::vector<double> measured = Measured(reader.m_analysis.m_partials, ratios);
-        strike.step = cBarHint::Next(m_bar.Model(), measured, ratios, settings.intendedNote, m_bar.tolerance);
+        strike.step = StepOf(settings, reader.m_analysis.m_partials);
         strike.hasStep = !strike.step.cents.empty();
-        if (strike.hasStep && !strike.step.far)
-            strike.step.collisions = cBarCollisions::Find(m_bar.Model(), measured, ratios, reader.m_analysis.m_partials);
         m_step = strike.step;
     }
 

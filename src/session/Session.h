@@ -62,6 +62,12 @@ public:
     // it): recorded in the project, and the bar's next step follows from the bar as it is now.
     // Empty, or the German reason.
     std::string RecordStep(const cBarStepMade& step);
+    // The bar's last step taken back: empty, or the German reason.
+    std::string UndoStep();
+    // The next step for a strike of the bar on the bench read under `settings` (the bar's
+    // note and target laid over), with the modes it makes collide where it is not far off;
+    // empty where the bar's shape or note is not known or no fundamental answered.
+    cBarStep StepOf(const cReadingSettings& settings, const std::vector<cPartial>& partials) const;
     // Takes what the input brought: a whole capture is read (and stored), else the start of
     // the capture under way may be read provisionally.
     void Tick();
@@ -109,10 +115,11 @@ public:
     // The bar on the bench, as the project has it.
     bool m_onBench = false;
     cBar m_bar;
-    // The last whole capture, the trigger level it was caught at, and the step its reading
-    // proposed for the bar.
+    // The last whole capture and the trigger level it was caught at.
     std::vector<double> m_capture;
     float m_level = -1.0f;
+    // The step offered for the bar: of its last strike read, or of the strike a view shows.
+    // RecordStep keeps its deviations as those before the cut.
     cBarStep m_step;
 
 private:

@@ -184,6 +184,22 @@ TEST_F(Session, StoresEachStrikeAndTheStepFollowsTheCut)
     ASSERT_EQ(strikes[1].rows.size(), second.partials.size());
     EXPECT_EQ(strikes[1].rows[0].frequencyHz, second.partials[0].frequency);
     EXPECT_TRUE(strikes[1].settings == second.settings);
+    EXPECT_EQ(m_session.m_bar.history[0].centsBefore, first.step.cents);
+
+    // The cut taken back is the bar as it was: the first strike asks for its step again, to
+    // the bit.
+    ASSERT_EQ(m_session.UndoStep(), "");
+    EXPECT_TRUE(m_session.m_bar.history.empty());
+    const cBarStep again = m_session.StepOf(first.settings, first.partials);
+    EXPECT_EQ(again.cents, first.step.cents);
+    EXPECT_EQ(again.predicted, first.step.predicted);
+    EXPECT_EQ(again.trimEachEnd, first.step.trimEachEnd);
+    ASSERT_EQ(again.cuts.size(), first.step.cuts.size());
+    for (std::size_t k = 0; k < again.cuts.size(); ++k) {
+        EXPECT_EQ(again.cuts[k].from, first.step.cuts[k].from);
+        EXPECT_EQ(again.cuts[k].depth, first.step.cuts[k].depth);
+    }
+    EXPECT_NE(m_session.UndoStep(), "") << "nothing left to take back";
 
     // Without fine frequency the step would miss by cents: none is given.
     settings.fineFrequency = false;
