@@ -323,8 +323,6 @@ private:
     void ReadShownAgain();
     // Nothing shown any more: the displays as at start.
     void ClearShown();
-    // The reader for `settings`: the live one where it fits, else one of the strike shown.
-    cReader& ReaderFor(const cReadingSettings& settings);
     void ShowWaterfall();
     // The correction of the device the recorder uses into the live reading, and into the
     // status line; nothing happens while it stays the same.
@@ -332,7 +330,6 @@ private:
     // The capture just taken measures the device's clock.
     void Calibrate(const std::vector<double>& capture);
 
-    std::unique_ptr<cReader> m_otherReader;
     // What the status line says while calibrating: what to strike, or why the last strike
     // was no reference.
     wxString m_calibrationStatus;

@@ -45,8 +45,7 @@ void cMain::Calibrate(const std::vector<double>& capture)
     settings.targetRatios.clear();
     settings.intendedNote = 0.0;
     settings.levelFloor = cReadingSettings::kNoLevelFloor;
-    cReader& reader = ReaderFor(settings);
-    reader.Read(capture);
+    const cReader& reader = m_session.Read(capture, settings);
     double ppm = 0.0;
     std::string refusal;
     if (!m_calibration.Take(reader.m_analysis.m_partials, ppm, refusal)) {

@@ -95,22 +95,9 @@ void cMain::EnableSaving()
     m_menuFile->Enable(MenuSaveRecording, whole);
 }
 
-cReader& cMain::ReaderFor(const cReadingSettings& settings)
-{
-    if (settings == m_reader.m_settings)
-        return m_reader;
-    if (!m_otherReader)
-        m_otherReader = std::make_unique<cReader>(settings);
-    else
-        m_otherReader->Apply(settings);
-    return *m_otherReader;
-}
-
 void cMain::ShowCapture(const cReadingSettings& settings, const Origin& origin, int64_t storedId)
 {
-    cReader& reader = ReaderFor(settings);
-    reader.Read(m_capture);
-    ShowReading(reader, settings, origin, storedId);
+    ShowReading(m_session.Read(m_capture, settings), settings, origin, storedId);
 }
 
 void cMain::ShowReading(const cReader& reader, const cReadingSettings& settings, const Origin& origin, int64_t storedId)

@@ -239,6 +239,20 @@ cReader& cSession::ReaderFor(const cReadingSettings& settings)
     return m_reader;
 }
 
+const cReader& cSession::Read(const std::vector<double>& samples, const cReadingSettings& settings)
+{
+    cReader* reader = &m_reader;
+    if (!(settings == m_reader.m_settings)) {
+        if (!m_otherReader)
+            m_otherReader = std::make_unique<cReader>(settings);
+        else
+            m_otherReader->Apply(settings);
+        reader = m_otherReader.get();
+    }
+    reader->Read(samples);
+    return *reader;
+}
+
 void cSession::Tell(const std::string& text)
 {
     if (m_onStatus)

@@ -71,6 +71,11 @@ public:
     // Takes what the input brought: a whole capture is read (and stored), else the start of
     // the capture under way may be read provisionally.
     void Tick();
+    // Reads samples that did not come in as a strike (a recording, a stored strike, a
+    // reference tone) under `settings`: with the live engine where they are the settings it
+    // holds, else with a second one, so that the live engine keeps its transform for the
+    // next strike.
+    const cReader& Read(const std::vector<double>& samples, const cReadingSettings& settings);
     // `settings` with the note, target and temperature coefficient of the bar on the bench
     // laid over them; the fundamental is read against the note even without overtone targets.
     cReadingSettings ReadingOver(cReadingSettings settings) const;
@@ -133,6 +138,7 @@ private:
     // and the settings are laid over far more often than the bar changes.
     mutable cBarModel m_modesOf;
     mutable std::vector<cBarMode> m_modes;
+    std::unique_ptr<cReader> m_otherReader;
 
     std::vector<double> m_incoming;
     std::vector<double> m_start;

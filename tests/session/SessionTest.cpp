@@ -129,6 +129,19 @@ TEST_F(Session, ReadsEachStrikeAndReadsItAgainUnderNewSettings)
     expectReadAs(settings);
     EXPECT_NE(m_heard[heard].partials[0].centText, m_heard[heard - 1].partials[0].centText);
 
+    // Samples that came otherwise (a recording, a stored strike) under settings of their own:
+    // read as under them, and the live engine keeps its transform for the next strike.
+    cReadingSettings other = settings;
+    other.fftSize = 32768;
+    const cReader& read = m_session.Read(capture, other);
+    cReader fresh(other);
+    fresh.Read(capture);
+    ASSERT_EQ(read.m_analysis.m_partials.size(), fresh.m_analysis.m_partials.size());
+    for (std::size_t k = 0; k < fresh.m_analysis.m_partials.size(); ++k)
+        EXPECT_EQ(read.m_analysis.m_partials[k].frequency, fresh.m_analysis.m_partials[k].frequency) << k;
+    EXPECT_TRUE(m_session.m_reader.m_settings == settings);
+    EXPECT_EQ(&m_session.Read(capture, settings), &m_session.m_reader);
+
     // A capture cut short by a restart holds too few samples to be read.
     m_session.m_input.m_recorder->PutCapture(std::vector<double>(capture.begin(), capture.begin() + 1000));
     EXPECT_TRUE(TickUntil([&] { return !m_session.m_input.m_recorder->HasCapture(); }));
