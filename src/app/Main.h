@@ -310,12 +310,15 @@ private:
     void EnableSaving();
     // Reads m_capture under `settings` and draws every display from it.
     void ShowCapture(const cReadingSettings& settings, const Origin& origin, int64_t storedId = 0);
-    // Every display drawn from m_capture as `reader` has just read it.
-    void ShowReading(const cReader& reader, const cReadingSettings& settings, const Origin& origin, int64_t storedId);
+    // Every display drawn from m_capture as `reader` has just read it; `step` is its step
+    // where the session has worked it out already.
+    void ShowReading(const cReader& reader, const cReadingSettings& settings, const Origin& origin, int64_t storedId,
+                     const cBarStep* step = nullptr);
     // Why the strike shown gets no step from the hint; empty when it may.
     wxString NoStepReason() const;
-    // The hint for the strike shown, or its deviations and why there is no step.
-    void ShowBench();
+    // The hint for the strike shown (`step` where it is known, else worked out), or its
+    // deviations and why there is no step.
+    void ShowBench(const cBarStep* step = nullptr);
     // The settings a stored strike is read with: its own, with its bar's note and target
     // at its own concert pitch where it was stored without them.
     cReadingSettings StoredReading(const cStoredStrike& strike) const;

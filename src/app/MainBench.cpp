@@ -102,7 +102,7 @@ wxString cMain::NoStepReason() const
     return {};
 }
 
-void cMain::ShowBench()
+void cMain::ShowBench(const cBarStep* step)
 {
     if (!m_bench->m_onBench)
         return;
@@ -111,7 +111,7 @@ void cMain::ShowBench()
         m_bench->ShowBar();
         return;
     }
-    m_bench->Show(m_shown.settings, m_session.StepOf(m_shown.settings, m_shown.partials), NoStepReason());
+    m_bench->Show(m_shown.settings, step ? *step : m_session.StepOf(m_shown.settings, m_shown.partials), NoStepReason());
 }
 
 double cMain::ToleranceInUse() const

@@ -51,7 +51,8 @@ void cMain::OnStrike(const cSession::cStrike& strike)
         origin.bar = m_bench->m_bar.name;
         origin.steps = m_bench->m_bar.history.size();
     }
-    ShowReading(m_session.m_reader, strike.settings, origin, 0);
+    // The hint takes tens of milliseconds: the session's, where it worked it out, is used.
+    ShowReading(m_session.m_reader, strike.settings, origin, 0, strike.settings.fineFrequency ? &strike.step : nullptr);
     if (m_storeWhenWhole) {
         m_storeWhenWhole = false;
         // Outside the timer's event: storing may ask for the bar's name in a modal dialog.
@@ -100,7 +101,8 @@ void cMain::ShowCapture(const cReadingSettings& settings, const Origin& origin, 
     ShowReading(m_session.Read(m_capture, settings), settings, origin, storedId);
 }
 
-void cMain::ShowReading(const cReader& reader, const cReadingSettings& settings, const Origin& origin, int64_t storedId)
+void cMain::ShowReading(const cReader& reader, const cReadingSettings& settings, const Origin& origin, int64_t storedId,
+                        const cBarStep* step)
 {
     m_provisionalShown = false;
     const std::size_t n = m_capture.size();
@@ -178,7 +180,7 @@ void cMain::ShowReading(const cReader& reader, const cReadingSettings& settings,
     m_fftPlot->ReplaceSeries(0, *m_fftSeries);
 
     m_reading->Show(settings, m_shown.partials, overdriven);
-    ShowBench();
+    ShowBench(step);
     // A step in words takes more lines than the request to strike: the window and the bench's
     // pane fit them, or the step's button would be cut off with nothing to scroll to.
     if (m_settings.viewBench)

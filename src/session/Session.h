@@ -34,6 +34,8 @@ public:
         float level = -1.0f;
         // With a bar on the bench whose shape is known: its next step from this strike.
         bool hasStep = false;
+        // Of every whole strike read with fine frequency, StepOf its reading (empty where the
+        // bar's shape or note is not known), so that no listener need work it out again.
         cBarStep step;
         // The strike as stored in the open project; 0: not stored.
         int64_t storedId = 0;
